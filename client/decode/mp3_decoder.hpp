@@ -1,0 +1,26 @@
+// Decodes MPEG audio that comes in pieces. LAME's decoder is given whole frames only, one at a time: on
+// junk it finds frames that are not there, and from a larger piece it keeps frames back.
+#pragma once
+
+#include "client/bytes.hpp"
+#include "client/mp3_header.hpp"
+#include "client/pcm.hpp"
+#include "platform/owned.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <lame/lame.h>
+
+struct drov_mp3_decoder_t {
+    owned<hip_global_flags, hip_decode_exit> hip;
+    std::array<std::uint8_t, DROV_MP3_LONGEST_FRAME> frame; // the one being collected
+    std::size_t frame_bytes = 0;
+};
+
+// Starts afresh. False with the last error set.
+bool drov_mp3_decoder_reset(drov_mp3_decoder_t& decoder);
+
+// Answers the samples per channel of the frames that these bytes complete, as far as they fit; all of a
+// chunk fit into DROV_PCM_SAMPLES. -1, with the last error set, when every frame was damaged.
+int drov_mp3_decoder_decode(drov_mp3_decoder_t& decoder, drov_bytes_t bytes, drov_pcm_t pcm);

@@ -1,0 +1,12 @@
+#include "client/config.hpp"
+#include "client/setup.hpp"
+#include "client/track_loop.hpp"
+#include "client/util.hpp"
+#include "platform/process.hpp"
+
+int main(int argc, char** argv) {
+    process_init();
+    drov_util_set_args(argc, argv);
+    drov_setup_initialize();
+    drov_stream_loop(drov_config());
+}

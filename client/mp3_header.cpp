@@ -1,0 +1,64 @@
+#include "client/mp3_header.hpp"
+
+namespace {
+
+// By MPEG-1 or later, layer, and index.
+constexpr short bitrates[2][3][15] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+
+// MPEG-1's; each later version halves them.
+constexpr int samplerates[3] = {44100, 48000, 32000};
+
+// By the two version bits.
+constexpr int versions[4] = {2, -1, 1, 0};
+
+constexpr int mono = 3;
+
+} // namespace
+
+bool drov_mp3_parse_header(drov_bytes_t bytes, drov_mp3_header_t& header) {
+    if (bytes.size() < DROV_MP3_HEADER_SIZE || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) {
+        return false;
+    }
+    const int bitrate_index = bytes[2] >> 4;
+    const int samplerate_index = bytes[2] >> 2 & 3;
+    header.version = versions[bytes[1] >> 3 & 3];
+    header.layer = 4 - (bytes[1] >> 1 & 3);
+    header.emphasis = bytes[3] & 3;
+    if (header.version < 0 || header.layer == 4 || bitrate_index == 15 || samplerate_index == 3 ||
+        header.emphasis == 2) {
+        return false;
+    }
+    header.error_protection = ~bytes[1] & 1;
+    header.bitrate = bitrates[header.version == 0 ? 0 : 1][header.layer - 1][bitrate_index];
+    header.samplerate = samplerates[samplerate_index] >> header.version;
+    header.padding = bytes[2] >> 1 & 1;
+    header.private_bit = bytes[2] & 1;
+    header.mode = bytes[3] >> 6;
+    header.mode_extension = bytes[3] >> 4 & 3;
+    header.copyright_bit = bytes[3] >> 3 & 1;
+    header.original_bit = bytes[3] >> 2 & 1;
+    header.channels = header.mode == mono ? 1 : 2;
+    return true;
+}
+
+std::size_t drov_mp3_frame_length(const drov_mp3_header_t& header) {
+    if (header.bitrate == 0) {
+        return 0;
+    }
+    if (header.layer == 1) { // counted in slots of four bytes
+        return std::size_t{4} * (12000 * header.bitrate / header.samplerate + header.padding);
+    }
+    const bool is_half_frame = header.layer == 3 && header.version > 0;
+    return (is_half_frame ? 72000 : 144000) * header.bitrate / header.samplerate + header.padding;
+}
+
+std::size_t drov_mp3_frame_at(drov_bytes_t bytes, drov_mp3_header_t& header) {
+    return drov_mp3_parse_header(bytes, header) ? drov_mp3_frame_length(header) : 0;
+}

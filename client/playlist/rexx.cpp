@@ -1,0 +1,282 @@
+#include "client/playlist/rexx.hpp"
+
+#include "client/bytes.hpp"
+#include "client/config.hpp"
+#include "client/log.hpp"
+#include "platform/clock.hpp"
+#include "platform/event_semaphore.hpp"
+#include "platform/owned.hpp"
+#include "platform/thread.hpp"
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <span>
+
+#define INCL_REXXSAA
+#include <rexxsaa.h>
+
+namespace {
+
+constexpr int start_timeout_ms = 10'000;
+constexpr int command_timeout_ms = 5000;
+constexpr int stop_pauses = 5;
+constexpr unsigned stop_pause_ms = 150;
+constexpr std::size_t script_stack_size = std::size_t{8} << 20;
+
+constexpr std::size_t longest_file_name = 259;
+constexpr std::size_t longest_metadata = 254;
+
+enum command_t { DROV_REXX_GET_NEXT, DROV_REXX_INIT, DROV_REXX_SHUTDOWN };
+constexpr std::array command_texts{"GET NEXT", "INIT", "SHUTDOWN"};
+
+struct next_track_t {
+    std::string file;
+    int line = 0;
+    std::string metadata;
+};
+
+struct script_t {
+    // Set before the script starts. The settings are copies: a script may outlive the configuration.
+    std::string file_name;
+    std::string playlist_file;
+    bool randomize = false;
+    HEV ready;   // the script asks for a command, or has ended
+    HEV command; // `command_number` is ready for it
+
+    dos_thread_id_t thread = 0;
+    std::atomic<bool> running{false};
+    std::atomic<bool> killed{false};
+    std::atomic<command_t> command_number{DROV_REXX_INIT};
+
+    std::mutex next_track_lock; // never held across a wait
+    next_track_t next_track;
+};
+
+script_t& script() {
+    return immortal<script_t>();
+}
+
+next_track_t next_track() {
+    const std::lock_guard guard(script().next_track_lock);
+    return script().next_track;
+}
+
+// The functions that a script calls. They run on its thread, and answer none for an invalid call.
+
+using arguments_t = std::span<const RXSTRING>;
+using answer_t = std::optional<std::string_view>;
+
+// Empty for an argument that was left out.
+std::string_view argument(arguments_t arguments, std::size_t index) {
+    const bool is_given = index < arguments.size() && arguments[index].strptr;
+    return is_given ? std::string_view(arguments[index].strptr, arguments[index].strlength) : "";
+}
+
+answer_t DrovCommand(arguments_t arguments) {
+    if (!arguments.empty() || script().killed) {
+        return std::nullopt;
+    }
+    DosPostEventSem(script().ready);
+    DosWaitEventSem(script().command, SEM_INDEFINITE_WAIT);
+    DosResetEventSem(script().command);
+    return script().killed ? answer_t{} : command_texts[script().command_number];
+}
+
+answer_t DrovSetNext(arguments_t arguments) {
+    const std::string number(argument(arguments, 0));
+    const std::string_view file = argument(arguments, 1);
+    char* end = nullptr;
+    const long line = std::strtol(number.c_str(), &end, 10);
+    if (arguments.size() > 3 || file.empty() || file.size() > longest_file_name ||
+        end != number.c_str() + number.size() || line < 0 || line > INT_MAX) {
+        return std::nullopt;
+    }
+    const std::lock_guard guard(script().next_track_lock);
+    script().next_track = {std::string(drov_text_until_zero(file)), static_cast<int>(line),
+                           std::string(argument(arguments, 2).substr(0, longest_metadata))};
+    return "";
+}
+
+answer_t DrovGetPlaylistFile(arguments_t /*arguments*/) {
+    return script().playlist_file;
+}
+
+answer_t DrovGetRandomize(arguments_t /*arguments*/) {
+    return script().randomize ? "1" : "0";
+}
+
+answer_t DrovLog(arguments_t arguments) {
+    if (const std::string text(argument(arguments, 0)); !text.empty()) {
+        drov_log("REXX: %s", text.c_str());
+    }
+    return "";
+}
+
+template <answer_t (*function)(arguments_t)>
+APIRET APIENTRY external(PCSZ /*name*/, ULONG count, PRXSTRING arguments, PCSZ /*queue*/, PRXSTRING result) {
+    constexpr APIRET invalid_call = 1;
+    const answer_t answer = function({arguments, count});
+    if (!answer) {
+        return invalid_call;
+    }
+    if (answer->size() > result->strlength) { // the interpreter lends 256 bytes, and frees a larger buffer
+        result->strptr = static_cast<char*>(RexxAllocateMemory(answer->size()));
+        if (!result->strptr) {
+            return invalid_call;
+        }
+    }
+    result->strlength = answer->copy(result->strptr, answer->size());
+    return 0;
+}
+
+constexpr struct {
+    const char* name;
+    RexxFunctionHandler* handler;
+} external_functions[] = {
+    {"DrovCommand", external<DrovCommand>},
+    {"DrovSetNext", external<DrovSetNext>},
+    {"DrovGetPlaylistFile", external<DrovGetPlaylistFile>},
+    {"DrovGetRandomize", external<DrovGetRandomize>},
+    {"DrovLog", external<DrovLog>},
+};
+
+// Regina knows a function only on the thread that registered it.
+void register_functions() {
+    // Its first call on a thread also takes over the hang-up signal, which would undo nohup.
+    struct sigaction hang_up {};
+    sigaction(SIGHUP, nullptr, &hang_up);
+    for (const auto& [name, handler] : external_functions) {
+        RexxRegisterFunctionExe(name, handler);
+    }
+    sigaction(SIGHUP, &hang_up, nullptr);
+}
+
+// Whether the interpreter may be halted from a signal handler on this thread.
+thread_local volatile std::sig_atomic_t is_interpreting = 0;
+
+void drov_playlist_rexx_thread(void* /*argument*/) {
+    register_functions();
+    script().running = true;
+    is_interpreting = 1;
+    RexxStart(0, nullptr, script().file_name.c_str(), nullptr, "SYSTEM", RXCOMMAND, nullptr, nullptr,
+              nullptr);
+    is_interpreting = 0;
+    script().running = false;
+
+    for (const auto& function : external_functions) {
+        RexxDeregisterFunction(function.name);
+    }
+    ReginaCleanup();
+    DosPostEventSem(script().ready);
+}
+
+// Regina's halt only sets a flag, and only works on the script's own thread.
+void halt_script(int /*signal*/) {
+    if (is_interpreting) {
+        RexxSetHalt(0, 0);
+    }
+}
+
+bool has_thread() {
+    return DosWaitThread(script().thread, DCWW_NOWAIT) == ERROR_THREAD_NOT_TERMINATED;
+}
+
+bool drov_playlist_rexx_start(const drov_playlist_t& playlist) {
+    script_t& state = script();
+    if (has_thread() || DosCreateEventSem(nullptr, state.ready, false) != NO_ERROR ||
+        DosCreateEventSem(nullptr, state.command, false) != NO_ERROR) {
+        return false;
+    }
+    // Without a directory in the name, Regina would not look in the current one for root.
+    const char* directory = playlist.module.find('/') == std::string::npos ? "./" : "";
+    state.file_name = directory + (playlist.module + ".rexx").substr(0, longest_file_name);
+    state.playlist_file = playlist.file;
+    state.randomize = playlist.randomize;
+    state.killed = false;
+
+    return DosCreateThread(state.thread, drov_playlist_rexx_thread, nullptr, CREATE_READY,
+                           script_stack_size) == NO_ERROR &&
+           DosWaitEventSem(state.ready, start_timeout_ms) == NO_ERROR;
+}
+
+bool drov_playlist_rexx_command(command_t command) {
+    script_t& state = script();
+    DosResetEventSem(state.ready);
+    if (!state.running) {
+        return false;
+    }
+    state.command_number = command;
+    DosPostEventSem(state.command);
+    return DosWaitEventSem(state.ready, command_timeout_ms) == NO_ERROR && state.running;
+}
+
+void drov_playlist_rexx_stop() {
+    script_t& state = script();
+    for (int pause = 0; pause < stop_pauses && has_thread(); ++pause) {
+        DosSleep(stop_pause_ms);
+    }
+    if (has_thread()) {
+        // A script that waits for a command fails in that call; one that is busy is halted.
+        state.killed = true;
+        DosPostEventSem(state.command);
+        if (DosKillThread(state.thread, halt_script) != NO_ERROR) {
+            return;
+        }
+    }
+    state.ready.reset();
+    state.command.reset();
+}
+
+int drov_playlist_rexx_get_lineno() {
+    return next_track().line;
+}
+
+std::string drov_playlist_rexx_get_metadata() {
+    return next_track().metadata;
+}
+
+std::optional<std::string> drov_playlist_rexx_get_next() {
+    if (!drov_playlist_rexx_command(DROV_REXX_GET_NEXT)) {
+        return std::nullopt;
+    }
+    const next_track_t track = next_track();
+    drov_playlist_t& playlist = drov_config().playlist;
+    playlist.get_lineno = track.line != 0 ? drov_playlist_rexx_get_lineno : nullptr;
+    playlist.get_metadata = !track.metadata.empty() ? drov_playlist_rexx_get_metadata : nullptr;
+    return track.file;
+}
+
+void drov_playlist_rexx_shutdown() {
+    drov_playlist_rexx_command(DROV_REXX_SHUTDOWN);
+    drov_playlist_rexx_stop();
+}
+
+// The restarted script gets no "INIT".
+int drov_playlist_rexx_reload() {
+    drov_playlist_rexx_shutdown();
+    return drov_playlist_rexx_start(drov_config().playlist) ? 0 : -1;
+}
+
+// Regina would otherwise hand the name of a function that it does not know to a shell.
+void forbid_commands_as_functions() {
+    const char* given = std::getenv("REGINA_OPTIONS");
+    setenv("REGINA_OPTIONS", (std::string(given ? given : "") + " NOEXT_COMMANDS_AS_FUNCS").c_str(), 1);
+}
+
+} // namespace
+
+int drov_playlist_rexx_init(drov_playlist_t& playlist) {
+    forbid_commands_as_functions();
+    if (!drov_playlist_rexx_start(playlist) || !drov_playlist_rexx_command(DROV_REXX_INIT)) {
+        drov_log_error("Execution of 'drov_init' failed");
+        return -1;
+    }
+    playlist.get_next = drov_playlist_rexx_get_next;
+    playlist.shutdown = drov_playlist_rexx_shutdown;
+    playlist.reload = drov_playlist_rexx_reload;
+    return 0;
+}

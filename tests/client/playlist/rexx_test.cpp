@@ -1,0 +1,152 @@
+#include "tests/client/fixture.hpp"
+
+#include <csignal>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* init_failed =
+    "Initialization of playlist handler failed. [Execution of 'drov_init' failed]\n";
+constexpr const char* no_next_track = "Playlist file name is empty, shutting down.\n";
+
+struct rexx : station_fixture_t {
+    // A script that logs its commands, and does this for the three of them.
+    void start_script(const std::string& init, const std::string& next = "call DrovSetNext , 'long.mp3'",
+                      const std::string& shutdown = "exit", const words_t& switches = {}) {
+        folder.write("short.mp3", audio_bytes({.seconds = 0.6}));
+        folder.write("long.mp3", audio_bytes({.seconds = 60}));
+        folder.write("drov.rexx", "n = 0\ndo forever\ncommand = DrovCommand()\ncall DrovLog command\nselect\n"
+                                  "when command = 'INIT' then do; " +
+                                      init +
+                                      "; end\n"
+                                      "when command = 'GET NEXT' then do; n = n + 1; " +
+                                      next +
+                                      "; end\n"
+                                      "otherwise " +
+                                      shutdown + "\nend\nend\n");
+        start(words_t{"-S", "rexx"} + switches);
+    }
+
+    void rotate_and_skip(std::size_t round) {
+        ASSERT_TRUE(says("Playing long.mp3", round));
+        child_t(command("/rotate")).wait();
+        ASSERT_TRUE(says("REXX: SHUTDOWN", round));
+        child_t(command("/skip")).wait();
+    }
+};
+
+TEST_F(rexx, a_script_chooses_tracks_line_numbers_and_song_texts) {
+    const std::string long_name(1000, 'p');
+    start_script("call DrovLog '%s' DrovGetRandomize() DrovGetPlaylistFile(); 'exit 3'; call DrovLog 'rc' rc",
+                 "if n = 1 then call DrovSetNext ' +12', 'short.mp3', copies('s', 300);"
+                 "if n = 2 then call DrovSetNext '', 'long.mp3'",
+                 "exit", {"-r", "-F", long_name});
+    may_print_errors = true; // the interpreter traces a command that fails
+    EXPECT_TRUE(
+        says("REXX: INIT\nREXX: %s 1 " + long_name + "\nREXX: rc 3\nREXX: GET NEXT\nPlaying short.mp3\n"));
+    for (const char* cue : {"short.mp3\n.*\n12\n\n\n", "long.mp3\n.*\n0\n\n\n"}) {
+        EXPECT_TRUE(wait_until([&] {
+            return testing::Value(read_file(own_file("cue")), ContainsRegex(cue));
+        })) << cue;
+    }
+    EXPECT_TRUE(is_told(std::string(254, 's')));
+    EXPECT_TRUE(is_told("long"));
+
+    child_t(command("/skip")).wait();
+    EXPECT_TRUE(says("Playing long.mp3", 2)) << "without a new choice the last one stands";
+}
+
+TEST_F(rexx, invalid_calls_raise_an_error_and_no_name_reaches_a_shell) {
+    folder.write("UNKNOWN", "#!/bin/sh\ntouch reached\n");
+    std::filesystem::permissions(folder.path("UNKNOWN"), std::filesystem::perms::owner_all);
+    const words_t calls{"DrovSetNext('7 ', 'f')",
+                        "DrovSetNext(-1, 'f')",
+                        "DrovSetNext('x', 'f')",
+                        "DrovSetNext(1)",
+                        "DrovSetNext(1, '')",
+                        "DrovSetNext(1, copies('f', 260))",
+                        "DrovSetNext(1, 'f', 'm', 4)",
+                        "DrovCommand(1)",
+                        "'env ./UNKNOWN'()"};
+    std::string script;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string label = "l" + std::to_string(i);
+        script.append("signal on syntax name ").append(label).append("\nx = ").append(calls[i]);
+        script.append("\nexit\n").append(label).append(": call DrovLog 'error' rc\n");
+    }
+    folder.write("jukebox.rexx", script + "do while DrovCommand() <> 'SHUTDOWN'; end\n");
+    start({"-S", "rexx", "-M", "jukebox"});
+    const std::string output = await_end();
+    EXPECT_EQ(count_of(output, "REXX: error 40\n"), calls.size() - 1);
+    EXPECT_THAT(output, HasSubstr(std::string("REXX: error 43\n") + no_next_track));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("reached")));
+}
+
+TEST_F(rexx, a_script_that_is_missing_broken_or_ends_early_ends_the_program) {
+    may_print_errors = true;
+    start({"-S", "rexx"});
+    EXPECT_THAT(await_end(), HasSubstr(init_failed));
+    start_script("if then )");
+    EXPECT_THAT(await_end(), HasSubstr(init_failed));
+    start_script("exit");
+    EXPECT_THAT(await_end(), HasSubstr(init_failed));
+    start_script("nop", "exit");
+    EXPECT_THAT(await_end(), HasSubstr(no_next_track));
+}
+
+TEST_F(rexx, a_script_that_never_asks_for_a_command_fails_the_start) {
+    folder.write("drov.rexx", "do forever; end\n");
+    start({"-S", "rexx"});
+    EXPECT_THAT(await_end(), HasSubstr(init_failed));
+}
+
+TEST_F(rexx, a_script_that_spins_and_shrugs_off_the_halt_does_not_keep_the_process) {
+    folder.write("drov.rexx", "call DrovCommand; call DrovCommand; call on halt name shrug\n"
+                              "do forever; x = DrovGetPlaylistFile(); end\nshrug: return\n");
+    start({"-S", "rexx"});
+    EXPECT_THAT(await_end(), HasSubstr(no_next_track));
+}
+
+TEST_F(rexx, rotate_starts_the_script_again_without_init_and_signals_still_work) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        start_script("nop");
+        rotate_and_skip(1);
+        EXPECT_TRUE(says("REXX: SHUTDOWN\nREXX: GET NEXT\nPlaying long.mp3\n"));
+        child_t(command("/rotate")).wait();
+        drov->signal(signal);
+        EXPECT_THAT(await_end(), EndsWith("REXX: SHUTDOWN\nDrov Exiting..."));
+        EXPECT_EQ(count_of(drov->output(), "INIT"), 1U);
+    }
+}
+
+TEST_F(rexx, a_script_that_ignores_shutdown_is_ended_and_started_again) {
+    may_print_errors = true;
+    start_script("nop", "call DrovSetNext , 'long.mp3'", "nop");
+    rotate_and_skip(1);
+    rotate_and_skip(2);
+    EXPECT_TRUE(says("Playing long.mp3", 3));
+}
+
+TEST_F(rexx, a_script_that_spins_at_shutdown_is_halted_and_started_again) {
+    may_print_errors = true;
+    start_script("nop", "call DrovSetNext , 'long.mp3'", "do forever; call sleep 0.01; end");
+    rotate_and_skip(1);
+    EXPECT_TRUE(says("Playing long.mp3", 2));
+}
+
+TEST_F(rexx, a_burst_of_commands_that_ends_in_shutdown) {
+    start_script("nop", "call DrovSetNext n, 'short.mp3', 'Song' n", "exit",
+                 {"-R", "-b", "64", "-C", "1", "-v"});
+    ASSERT_TRUE(says("Playing short.mp3"));
+    for (int round = 0; round < 12; ++round) {
+        child_t skip(command("/skip"));
+        child_t rotate(command("/rotate"));
+        child_t show(command("/now"));
+        EXPECT_EQ(skip.wait() + rotate.wait() + show.wait(), 0);
+    }
+    child_t rotate(command("/rotate"));
+    EXPECT_EQ(child_t(command("/shutdown")).wait(), 0);
+    EXPECT_THAT(await_end(), Not(HasSubstr(no_next_track)));
+}
+
+} // namespace
