@@ -26,3 +26,12 @@ configure() {
     cmake -S "$root" -B "$1" -G Ninja --log-level=WARNING -DBUILD_TESTING=ON -DDROV_WERROR="${CI:-OFF}" \
         "${@:2}" >/dev/null
 }
+
+# build_tool TARGET: makes one of the development tools, and drov, in a release build.
+build_tool() {
+    install_packages build tools
+    echo "Building..."
+    configure "$root/build" -DCMAKE_BUILD_TYPE=Release -DDROV_SANITIZE=
+    local output
+    output=$(cmake --build "$root/build" --target "$1") || { echo "$output"; return 1; }
+}

@@ -26,9 +26,10 @@ constexpr std::size_t largest_allocation = std::size_t{128} << 20;
     X(av_find_input_format)                                                                                  \
     X(av_free)                                                                                               \
     X(av_log_set_level)                                                                                      \
-    X(av_malloc) X(av_max_alloc) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_read_frame)    \
-        X(avformat_alloc_context) X(avformat_close_input) X(avformat_open_input) X(avio_alloc_context)       \
-            X(avio_context_free)
+    X(av_malloc)                                                                                             \
+    X(av_max_alloc)                                                                                          \
+    X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_read_frame) X(avformat_alloc_context)       \
+        X(avformat_close_input) X(avformat_open_input) X(avio_alloc_context) X(avio_context_free)
 
 struct {
     bool is_loaded;
