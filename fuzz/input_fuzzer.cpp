@@ -5,6 +5,7 @@
 #include "client/metadata.hpp"
 #include "fuzz/fuzzer.hpp"
 #include "platform/descriptor.hpp"
+#include "tests/support/ogg_pages.hpp"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
         config.plugins[0]->init();
     }
 
-    const descriptor_t track = serve(with_ogg_checksums(data, size));
+    const descriptor_t track = serve(with_ogg_checksums({data, data + size}));
     const std::string path = "/proc/self/fd/" + std::to_string(track.get());
     drov_input_t input;
     input.path = path.c_str();

@@ -4,6 +4,7 @@
 #include "libbrell/mp3_format.hpp"
 #include "libbrell/ogg_format.hpp"
 #include "platform/owned.hpp"
+#include "tests/support/ogg_pages.hpp"
 
 #include <array>
 #include <string_view>
@@ -43,7 +44,7 @@ std::pair<std::string, std::uint64_t> send_in_pieces(std::string_view bytes, std
 } // namespace
 
 int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes = with_ogg_checksums(data, size);
+    const std::string bytes = with_ogg_checksums({data, data + size});
     const auto in_pieces = send_in_pieces(bytes, 1 + size % 500);
     check(in_pieces.first.size() <= size);
     // Only Ogg may hold pages back, behind junk.

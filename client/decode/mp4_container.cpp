@@ -20,28 +20,39 @@ constexpr int read_size = 32'768;
 // A day of audio needs 90 MB for its index; a damaged file may claim any amount.
 constexpr std::size_t largest_allocation = std::size_t{128} << 20;
 
-#define AV_FUNCTIONS(X)                                                                                      \
-    X(av_dict_free)                                                                                          \
-    X(av_dict_set)                                                                                           \
-    X(av_find_input_format)                                                                                  \
-    X(av_free)                                                                                               \
-    X(av_log_set_level)                                                                                      \
-    X(av_malloc)                                                                                             \
-    X(av_max_alloc)                                                                                          \
-    X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_read_frame) X(avformat_alloc_context)       \
-        X(avformat_close_input) X(avformat_open_input) X(avio_alloc_context) X(avio_context_free)
+// The library's functions, which are looked up as the record is made.
+struct av_library_t {
+    void* handle = nullptr;
+    bool is_loaded = handle != nullptr;
 
-struct {
-    bool is_loaded;
-#define DECLARE(name) decltype(&::name) name; // NOLINT(bugprone-macro-parentheses)
-    AV_FUNCTIONS(DECLARE)
-} av;
+    void* find(const char* name) {
+        void* function = is_loaded ? dlsym(handle, name) : nullptr;
+        is_loaded = function != nullptr;
+        return function;
+    }
 
-template <typename Function>
-bool find_function(void* library, const char* name, Function*& function) {
-    function = reinterpret_cast<Function*>(dlsym(library, name));
-    return function != nullptr;
-}
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
+#define FUNCTION(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(find(#name))
+    FUNCTION(av_dict_free);
+    FUNCTION(av_dict_set);
+    FUNCTION(av_find_input_format);
+    FUNCTION(av_free);
+    FUNCTION(av_log_set_level);
+    FUNCTION(av_malloc);
+    FUNCTION(av_max_alloc);
+    FUNCTION(av_packet_alloc);
+    FUNCTION(av_packet_free);
+    FUNCTION(av_packet_unref);
+    FUNCTION(av_read_frame);
+    FUNCTION(avformat_alloc_context);
+    FUNCTION(avformat_close_input);
+    FUNCTION(avformat_open_input);
+    FUNCTION(avio_alloc_context);
+    FUNCTION(avio_context_free);
+#undef FUNCTION
+};
+
+av_library_t av;
 
 void free_reader(AVIOContext* reader) {
     av.av_free(reader->buffer);
@@ -133,9 +144,7 @@ bool drov_mp4_load_library() {
     if (av.is_loaded) {
         return true;
     }
-    void* library = dlopen(library_name, RTLD_LAZY | RTLD_LOCAL);
-#define FIND(name) &&find_function(library, #name, av.name)
-    av.is_loaded = library AV_FUNCTIONS(FIND);
+    av = {dlopen(library_name, RTLD_LAZY | RTLD_LOCAL)};
     if (!av.is_loaded) {
         drov_log_error("drov_mp4_open: Could not load the MP4 library: %s", dlerror());
         return false;

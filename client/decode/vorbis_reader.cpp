@@ -183,9 +183,11 @@ drov_probe_t drov_vorbis_open(drov_input_t& input, drov_bytes_t header) {
         return DROV_PROBE_ERROR;
     }
     state->decoder.reset(&state->storage);
-    if (ov_streams(state->decoder.get()) > 1) {
-        ov_pcm_seek(state->decoder.get(),
-                    0); // or vorbisfile skips a first link of one page, such as a jingle
+
+    // Without this seek, vorbisfile skips a chain's first link if that is one page long, as a jingle may be.
+    if (const int failure = ov_streams(state->decoder.get()) > 1 ? ov_pcm_seek(state->decoder.get(), 0) : 0) {
+        store_open_error(failure);
+        return DROV_PROBE_ERROR;
     }
     if (!drov_vorbis_read_info(input, *state, current_link)) {
         return DROV_PROBE_ERROR;

@@ -1,6 +1,7 @@
 #include "tests/libbrell/fixture.hpp"
 #include "tests/support/audio.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/ogg_pages.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,7 +72,7 @@ TEST_F(format, packets_that_vorbis_refuses_take_no_time) {
                   static_cast<long>(last - spoilt) - header_length};
     const std::uint64_t lost = std::uint64_t{1'000'000} * 1024 * ogg_page_packets(&page) / 44100;
     std::fill_n(page.body, page.body_len, 1);
-    ogg_page_checksum_set(&page);
+    file = with_ogg_checksums(file);
 
     EXPECT_TRUE(send_in_pieces(file, 4096) == file);
     EXPECT_NEAR(microseconds, whole - lost, 2);

@@ -1,10 +1,10 @@
 #include "client/decode/reencode.hpp"
 #include "tests/client/fixture.hpp"
 #include "tests/support/id3_tags.hpp"
+#include "tests/support/ogg_pages.hpp"
 
 #include <cstring>
 #include <fcntl.h>
-#include <ogg/ogg.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,10 +21,7 @@ std::string with_rate(std::string file, unsigned rate) {
         return file;
     }
     std::memcpy(&file[40], &rate, sizeof rate);
-    auto* start = reinterpret_cast<unsigned char*>(file.data());
-    ogg_page page{start, 28, start + 28, 30};
-    ogg_page_checksum_set(&page);
-    return file;
+    return with_ogg_checksums(file);
 }
 
 struct formats : station_fixture_t {
@@ -186,6 +183,16 @@ TEST_F(readers, flac_goes_by_each_frames_own_bits_and_channels) {
     EXPECT_EQ(left[15], -3 * 256);
     EXPECT_EQ(right[15], -3 * 256);
     EXPECT_EQ(read(), 0);
+}
+
+// Found by fuzzing: libvorbis divides by zero when it is asked again to start on codebooks that it refused.
+TEST_F(readers, a_chain_whose_codebooks_are_broken_is_not_tried_twice) {
+    std::string first_link = audio_bytes({"ogg", {440}, 0.3, 16000});
+    const std::size_t at = first_link.find("\112\055", 2100);
+    ASSERT_NE(at, std::string::npos);
+    const char kept = first_link[at + 2];
+    first_link.replace(at, 6, {'\101', '\316', kept, '\110', '\112', '\055'});
+    EXPECT_FALSE(open(with_ogg_checksums(first_link) + audio_bytes({"ogg"})) && read_all() >= 0);
 }
 
 TEST_F(readers, progress_moves_and_a_read_error_is_no_end) {
