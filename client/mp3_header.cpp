@@ -62,3 +62,7 @@ std::size_t drov_mp3_frame_length(const drov_mp3_header_t& header) {
 std::size_t drov_mp3_frame_at(drov_bytes_t bytes, drov_mp3_header_t& header) {
     return drov_mp3_parse_header(bytes, header) ? drov_mp3_frame_length(header) : 0;
 }
+
+bool drov_mp3_same_stream(const drov_mp3_header_t& a, const drov_mp3_header_t& b) {
+    return a.version == b.version && a.layer == b.layer && a.samplerate == b.samplerate;
+}

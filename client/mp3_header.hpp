@@ -32,3 +32,6 @@ std::size_t drov_mp3_frame_length(const drov_mp3_header_t& header);
 
 // Both in one: the length of the frame that begins here, or 0 if none does.
 std::size_t drov_mp3_frame_at(drov_bytes_t bytes, drov_mp3_header_t& header);
+
+// Whether version, layer and sample rate agree. The rest may change from frame to frame.
+bool drov_mp3_same_stream(const drov_mp3_header_t& a, const drov_mp3_header_t& b);

@@ -108,10 +108,6 @@ void drov_mp3_close(drov_input_t& input) {
     delete &prebuffer_of(input);
 }
 
-bool is_same_stream(const drov_mp3_header_t& a, const drov_mp3_header_t& b) {
-    return a.version == b.version && a.layer == b.layer && a.samplerate == b.samplerate;
-}
-
 // A VBR header stands behind the side information. If we cannot look, we take it that there is one.
 bool drov_mp3_check_vbr_tag(const drov_input_t& input, const drov_mp3_header_t& header) {
     constexpr std::size_t offsets[2][2] = {{21, 36}, {13, 21}}; // by MPEG-1 or later, and channels
@@ -144,7 +140,8 @@ bool accept_candidate(drov_input_t& input, const drov_mp3_header_t& header, std:
     }
 
     drov_mp3_header_t second{};
-    if (!drov_mp3_parse_header(unread(input).subspan(length), second) || !is_same_stream(header, second)) {
+    if (!drov_mp3_parse_header(unread(input).subspan(length), second) ||
+        !drov_mp3_same_stream(header, second)) {
         drov_log_debug("Bad frame at offset %" PRId64, input.bytes_read);
         return false;
     }
@@ -198,7 +195,7 @@ void drov_mp3_trim_end(drov_input_t& input, const drov_mp3_header_t& first) {
             const auto length = drov_mp3_frame_at(window.subspan(start - window_start), header);
             const std::int64_t end = start + static_cast<std::int64_t>(length);
             // A frame that ends the file exactly is no accident, even if the bitrate only seemed constant.
-            if (length > 0 && is_same_stream(first, header) &&
+            if (length > 0 && drov_mp3_same_stream(first, header) &&
                 (input.bitrate == 0 || input.bitrate == header.bitrate || end == input.filesize)) {
                 trim_at_last_frame(input, start, end);
                 return;

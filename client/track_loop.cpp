@@ -7,6 +7,7 @@
 #include "client/playlist/playlist.hpp"
 #include "client/send_loop.hpp"
 #include "client/setup.hpp"
+#include "platform/process.hpp"
 
 #include <algorithm>
 #include <string>
@@ -55,6 +56,7 @@ void drov_stream_loop(drov_config_t& config) {
             break;
         }
         failures = play_track(config, path.c_str()) ? 0 : failures + 1;
+        process_release_memory(); // or the largest track so far would set our size for months
     }
     drov_setup_shutdown();
 }

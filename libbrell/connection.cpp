@@ -61,6 +61,7 @@ void brell_shutdown() {
     }
 }
 
+// NOLINTNEXTLINE(readability-non-const-parameter): they are written through the list
 const char* brell_version(int* major, int* minor, int* patch) {
     for (int* number : {major, minor, patch}) {
         if (number) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -51,4 +52,8 @@ bool process_catch_interrupt(void (*handler)()) {
     pthread_atfork(nullptr, nullptr, [] { mask_interrupts(SIG_UNBLOCK); });
     dos_thread_id_t thread = 0;
     return DosCreateThread(thread, await_interrupts, nullptr, CREATE_READY, 0) == NO_ERROR;
+}
+
+void process_release_memory() {
+    malloc_trim(0);
 }

@@ -1,4 +1,4 @@
-// The process as a whole: its standard descriptors and its signals.
+// The process as a whole: its standard descriptors, its signals and its memory.
 #pragma once
 
 // Call first in main. From then on a write to a closed pipe fails instead of ending the process, and
@@ -9,3 +9,6 @@ void process_init();
 // The handler runs on a thread that does nothing else, so it interrupts nobody in the middle of a lock,
 // and a library that installs signal handlers of its own cannot take the signals away.
 bool process_catch_interrupt(void (*handler)());
+
+// Gives freed memory back to the system. The allocator alone keeps whatever lies below a block in use.
+void process_release_memory();

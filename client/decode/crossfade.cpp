@@ -41,8 +41,10 @@ bool allocate_ring(ring_t& ring, int rate) {
     if (length > longest_ring) {
         return false;
     }
-    ring = {try_new_array<std::int16_t>(length), try_new_array<std::int16_t>(length),
-            static_cast<std::size_t>(length), rate};
+    ring.left = try_new_array<std::int16_t>(length);
+    ring.right = try_new_array<std::int16_t>(length);
+    ring.length = length;
+    ring.rate = rate;
     return ring.left && ring.right;
 }
 

@@ -11,14 +11,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <lame/lame.h>
+#include <optional>
 
 struct drov_mp3_decoder_t {
     owned<hip_global_flags, hip_decode_exit> hip;
     std::array<std::uint8_t, DROV_MP3_LONGEST_FRAME> frame; // the one being collected
     std::size_t frame_bytes = 0;
+    std::optional<drov_mp3_header_t> format; // of the track's latest frame
+    int barren_frames = 0;                   // in a row, that gave no samples
 };
 
-// Starts afresh. False with the last error set.
+// Starts a track, whose first frame sets the layer and the sample rate: other frames are left out.
+// False with the last error set.
 bool drov_mp3_decoder_reset(drov_mp3_decoder_t& decoder);
 
 // Answers the samples per channel of the frames that these bytes complete, as far as they fit; all of a

@@ -107,8 +107,8 @@ bool drov_playlist_shuffle_file(std::FILE* input, std::FILE* output) {
     for (std::size_t k = lines.size(); k >= 2; --k) {
         std::swap(lines[std::rand() % draws * lines.size() / draws], lines[k - 1]);
     }
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        std::fputs(line->c_str(), output);
+    for (; !lines.empty(); lines.pop_back()) {
+        std::fputs(lines.back().c_str(), output);
     }
     return std::fflush(output) == 0 && !std::ferror(output);
 }

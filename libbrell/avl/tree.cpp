@@ -18,10 +18,10 @@ void set_lean(avl_node_t* node, int side) {
     node->balance = side + 1;
 }
 
-void attach(avl_node_t* parent, avl_side_t side, avl_node_t* child) {
-    avl_child(parent, side) = child;
-    if (child) {
-        child->parent = parent;
+void attach(avl_node_t* above, avl_side_t side, avl_node_t* below) {
+    avl_child(above, side) = below;
+    if (below) {
+        below->parent = above;
     }
 }
 

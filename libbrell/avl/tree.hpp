@@ -58,6 +58,7 @@ constexpr avl_side_t avl_opposite(avl_side_t side) {
 }
 
 inline avl_node_t*& avl_child(avl_node_t* node, avl_side_t side) {
+    // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.UndefReturn): a taller side always has a child
     return side == AVL_LEFT ? node->left : node->right;
 }
 

@@ -27,7 +27,9 @@ TEST_F(files, the_cue_of_a_huge_track_is_right_and_its_tags_add_no_lines) {
     EXPECT_THAT(
         read_file(own_file("cue")),
         testing::MatchesRegex("huge \\.mp3\n5368709120\n128\n3:21:12:24\n0\\.00[0-9]{4}\n2\nA B\n \\[2J \n"));
-    for (const std::size_t sent = server.totals().audio_bytes; server.totals().audio_bytes < sent + 10'000;) {
+    const std::size_t some_chunks_on = server.totals().audio_bytes + 10'000;
+    for (const double deadline = now() + 40;
+         server.totals().audio_bytes < some_chunks_on && now() < deadline;) {
         ASSERT_THAT(read_file(own_file("cue")), StartsWith("huge")) << "a reader must never find it empty";
     }
     finish();

@@ -32,9 +32,9 @@ TEST_F(send_loop, a_file_arrives_as_exactly_its_frames) {
 }
 
 TEST_F(send_loop, so_does_standard_input_however_it_trickles) {
-    start_once({"-"}, {"-v"});
+    start_once({"-"});
     drov->write_input(dressed.substr(0, 2));
-    ASSERT_TRUE(says("Reading audio from stdin"));
+    ASSERT_TRUE(wait_until([&] { return drov->has_read_its_input(); }));
     drov->write_input(dressed.substr(2));
     drov->close_input();
     await_end();
@@ -62,7 +62,10 @@ TEST_F(send_loop, one_stream_is_passed_on_while_another_is_reencoded) {
 }
 
 TEST_F(send_loop, a_stream_that_was_hung_up_on_is_mounted_and_told_again_while_the_other_plays_on) {
-    const std::string long_track = audio_bytes({.seconds = 60});
+    std::string long_track; // of frames that differ, and hold nothing that looks like a header
+    for (int frame = 0; frame < 2500; ++frame) {
+        long_track += plain_frames(1, static_cast<char>(frame % 127));
+    }
     write_playlist({folder.write("song.mp3", long_track)});
     start(stream("/a") + stream("/b"));
     ASSERT_TRUE(is_told("song", 6)); // each stream at the start, and after each of the two mounts

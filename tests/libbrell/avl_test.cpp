@@ -71,7 +71,7 @@ struct avl : testing::Test {
         }
     }
 
-    void check_shape() {
+    void check_shape() const {
         checked_height(tree->root.right, &tree->root);
         avl_verify(*tree);
         std::vector<void*> walked;

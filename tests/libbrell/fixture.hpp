@@ -22,7 +22,7 @@ struct brell_fixture_t : testing::Test {
     }
 
     // Closes the connection, and answers all that the server saw of it.
-    source_t finish() {
+    source_t finish() const {
         brell_close(record);
         EXPECT_TRUE(wait_until([&] { return !server.has_open_source(); }));
         return server.sources().back();

@@ -16,7 +16,7 @@ std::pair<dos_pipe_state_t, bool> peek(const HPIPE& pipe) {
 
 TEST(named_pipe, serves_one_client_after_another) {
     const unique_name_t id;
-    const std::string name = "\\PIPE\\DROV\\" + id.text() + std::string(20, '/'); // the longest it gets
+    const std::string name = R"(\PIPE\DROV\)" + id.text() + std::string(20, '/'); // the longest it gets
     HPIPE pipe;
     HPIPE client;
     HPIPE second;

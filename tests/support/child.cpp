@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -69,6 +70,11 @@ void child_t::signal(int number) const {
 
 void child_t::write_input(std::string_view bytes) const {
     descriptor_write_all(input_.get(), bytes);
+}
+
+bool child_t::has_read_its_input() const {
+    int unread = 0;
+    return ioctl(input_.get(), FIONREAD, &unread) == 0 && unread == 0;
 }
 
 std::string child_t::output() const {

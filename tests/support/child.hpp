@@ -28,6 +28,7 @@ public:
     void signal(int number) const;
 
     void write_input(std::string_view bytes) const;
+    bool has_read_its_input() const;
     void close_input() { input_.close(); }
 
     std::string output() const;

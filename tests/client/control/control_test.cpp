@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 struct control : station_fixture_t {
     // Two tracks, each far longer than a test waits.
-    void go_on_air(station_t& station, const words_t& switches = {}) {
+    static void go_on_air(station_t& station, const words_t& switches = {}) {
         const std::string frames = plain_frames(5000);
         station.folder.write("first.mp3", frames + id3v1("Artist", "First"));
         station.folder.write("second.mp3", frames + id3v1("", "Second"));

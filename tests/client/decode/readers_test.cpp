@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <libavformat/version.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,13 +95,23 @@ TEST_F(formats, the_mp4_library_is_loaded_for_the_first_mp4_only_and_no_path_is_
     const auto is_loaded = [&] {
         return count_of(read_file("/proc/" + std::to_string(drov->pid()) + "/maps"), "libavformat") > 0;
     };
-    folder.write("concat:x", audio_bytes({.format = "m4a"}));
+    folder.write("concat:x", audio_bytes({.format = "m4a", .seconds = 60}));
     start_once({audio_file({.format = "ogg", .seconds = 60}), "concat:x"}, {"-R"});
     ASSERT_TRUE(says("Mounted on"));
     EXPECT_FALSE(is_loaded());
     child_t(command("/skip")).wait();
     EXPECT_TRUE(says("Playing concat:x"));
     EXPECT_TRUE(is_loaded());
+}
+
+TEST_F(formats, without_the_mp4_library_only_mp4_tracks_fail) {
+    folder.write("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "no library");
+    write_playlist({folder.write("track", audio_bytes({.format = "m4a"})), audio_file({})});
+    drov.emplace(words_t{"env", "LD_LIBRARY_PATH=" + folder.path()} + command("-R") + words_t{"-D", "."} +
+                     stream("/drov"),
+                 folder.path());
+    EXPECT_TRUE(says("/track: drov_mp4_open: Could not load the MP4 library: "));
+    EXPECT_TRUE(says("Mounted on"));
 }
 
 TEST_F(formats, a_track_that_goes_bad_fails_alone_and_with_its_readers_text) {
@@ -188,10 +199,9 @@ TEST_F(readers, flac_goes_by_each_frames_own_bits_and_channels) {
 // Found by fuzzing: libvorbis divides by zero when it is asked again to start on codebooks that it refused.
 TEST_F(readers, a_chain_whose_codebooks_are_broken_is_not_tried_twice) {
     std::string first_link = audio_bytes({"ogg", {440}, 0.3, 16000});
-    const std::size_t at = first_link.find("\112\055", 2100);
+    const std::size_t at = first_link.find("J-e\316AH");
     ASSERT_NE(at, std::string::npos);
-    const char kept = first_link[at + 2];
-    first_link.replace(at, 6, {'\101', '\316', kept, '\110', '\112', '\055'});
+    first_link.replace(at, 6, "A\316eHJ-");
     EXPECT_FALSE(open(with_ogg_checksums(first_link) + audio_bytes({"ogg"})) && read_all() >= 0);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 struct decoding : module_fixture_t {
     // The samples that the file gives, in buffers of this size.
-    std::size_t count_samples(const std::string& file, std::size_t room = DROV_PCM_SAMPLES) {
+    static std::size_t count_samples(const std::string& file, std::size_t room = DROV_PCM_SAMPLES) {
         std::vector<std::int16_t> left(room);
         std::vector<std::int16_t> right(room);
         drov_reencode_reset({});
@@ -38,6 +38,13 @@ TEST_F(decoding, gives_every_sample_down_to_the_lowest_bitrate_and_never_more_th
         damaged[i] = noise[i];
     }
     EXPECT_LT(count_samples(damaged), samples * 2);
+}
+
+TEST_F(decoding, follows_a_change_of_channels_within_a_file_and_passes_over_another_rate) {
+    const std::string mono = audio_bytes({.tones = {440}});
+    const std::string stereo = audio_bytes({});
+    EXPECT_EQ(count_samples(mono + stereo + audio_bytes({.rate = 22050}) + mono),
+              2 * count_samples(mono) + count_samples(stereo));
 }
 
 TEST(encoder, a_tone_runs_on_unbroken_through_changes_of_the_input_rate) {
