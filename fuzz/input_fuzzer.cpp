@@ -60,11 +60,6 @@ void play(drov_input_t& input, drov_stream_t& stream, const drov_plugin_t& cross
 
 } // namespace
 
-// vorbisfile 1.3.7 loses its list of a link's serial numbers, 8 bytes, when it gives up on a damaged chain.
-extern "C" const char* __lsan_default_suppressions() { // NOLINT(bugprone-reserved-identifier)
-    return "leak:libvorbisfile.so\n";
-}
-
 int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The encoder and the crossfader last from track to track, as they do on the air.
     drov_config_t& config = drov_config();

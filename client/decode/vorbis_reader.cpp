@@ -12,7 +12,6 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <unistd.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -49,14 +48,6 @@ std::size_t read_input(void* buffer, std::size_t size, std::size_t count, void* 
     return length / size;
 }
 
-int seek_input(void* data, ogg_int64_t offset, int whence) {
-    return lseek(state_of(data).input->fd.get(), offset, whence) < 0 ? -1 : 0;
-}
-
-long tell_input(void* data) {
-    return lseek(state_of(data).input->fd.get(), 0, SEEK_CUR);
-}
-
 void store_open_error(int code) {
     switch (code) {
     case OV_EREAD:
@@ -83,9 +74,34 @@ void drov_vorbis_read_comments(const drov_vorbis_state_t& state) {
     drov_metadata_set(found.artist, found.title);
 }
 
+// Bits per second, from the time on the file's last page. 0 unless that page belongs to the current link.
+long average_bitrate(const drov_input_t& input, OggVorbis_File* decoder, long rate) {
+    constexpr std::int64_t longest_page = 65'307;
+    const std::int64_t size = std::min(input.filesize, longest_page);
+
+    ogg_sync_state sync{};
+    ogg_sync_init(&sync);
+    const owned<ogg_sync_state, ogg_sync_clear> sync_owner{&sync};
+    auto* tail = reinterpret_cast<std::uint8_t*>(ogg_sync_buffer(&sync, size));
+    if (!tail || drov_input_read_at(input, input.filesize - size, drov_buffer_t(tail, size)) != size) {
+        return 0;
+    }
+    ogg_sync_wrote(&sync, size);
+
+    std::int64_t samples = 0;
+    for (ogg_page page{}; const long length = ogg_sync_pageseek(&sync, &page);) {
+        if (length > 0) {
+            samples = ogg_page_serialno(&page) == decoder->current_serialno ? ogg_page_granulepos(&page) : 0;
+        }
+    }
+    const double bits = 8.0 * static_cast<double>(input.filesize - ov_raw_tell(decoder));
+    const double seconds = static_cast<double>(samples) / static_cast<double>(rate);
+    return samples > 0 ? static_cast<long>(std::clamp<double>(bits / seconds, 0, INT_MAX)) : 0;
+}
+
 // Describes the current link in the input record. False with the last error set.
-bool drov_vorbis_read_info(drov_input_t& input, const drov_vorbis_state_t& state, int link) {
-    const vorbis_info* info = ov_info(state.decoder.get(), link);
+bool drov_vorbis_read_info(drov_input_t& input, const drov_vorbis_state_t& state) {
+    const vorbis_info* info = ov_info(state.decoder.get(), current_link);
     if (!info) {
         drov_log_error("Vorbis: error reading vorbis info");
         return false;
@@ -97,7 +113,7 @@ bool drov_vorbis_read_info(drov_input_t& input, const drov_vorbis_state_t& state
     const auto as_int = [](long number) { return static_cast<int>(std::clamp<long>(number, 0, INT_MAX)); };
     input.bitrate = as_int(info->bitrate_nominal / 1000);
     if (input.bitrate == 0) {
-        input.bitrate = as_int(ov_bitrate(state.decoder.get(), link) / 1000);
+        input.bitrate = as_int(average_bitrate(input, state.decoder.get(), info->rate) / 1000);
     }
     input.samplerate = as_int(info->rate);
     input.channels = info->channels;
@@ -110,7 +126,7 @@ bool drov_vorbis_read_info(drov_input_t& input, const drov_vorbis_state_t& state
 bool enter_link(drov_input_t& input, drov_vorbis_state_t& state, int link) {
     state.link = link;
     drov_log_debug("New Ogg link found in bitstream");
-    if (!drov_vorbis_read_info(input, state, link) || !drov_input_check_samplerate(input)) {
+    if (!drov_vorbis_read_info(input, state) || !drov_input_check_samplerate(input)) {
         return false;
     }
     drov_reencode_reset(input);
@@ -172,9 +188,10 @@ drov_probe_t drov_vorbis_open(drov_input_t& input, drov_bytes_t header) {
     }
     state->input = &input;
 
-    // No close callback: the descriptor stays the input's.
+    // Read as a stream. If it can seek, vorbisfile first surveys the whole chain, and then skips a first link
+    // of one page, and leaks the links' headers when one of them is damaged.
     const int code = ov_open_callbacks(state.get(), &state->storage, drov_bytes_as_text(header).data(),
-                                       std::ssize(header), {read_input, seek_input, nullptr, tell_input});
+                                       std::ssize(header), {read_input, nullptr, nullptr, nullptr});
     if (code == OV_ENOTVORBIS) {
         return DROV_PROBE_NOT_MINE;
     }
@@ -183,13 +200,7 @@ drov_probe_t drov_vorbis_open(drov_input_t& input, drov_bytes_t header) {
         return DROV_PROBE_ERROR;
     }
     state->decoder.reset(&state->storage);
-
-    // Without this seek, vorbisfile skips a chain's first link if that is one page long, as a jingle may be.
-    if (const int failure = ov_streams(state->decoder.get()) > 1 ? ov_pcm_seek(state->decoder.get(), 0) : 0) {
-        store_open_error(failure);
-        return DROV_PROBE_ERROR;
-    }
-    if (!drov_vorbis_read_info(input, *state, current_link)) {
+    if (!drov_vorbis_read_info(input, *state)) {
         return DROV_PROBE_ERROR;
     }
 

@@ -148,6 +148,8 @@ struct readers : module_fixture_t {
     std::vector<std::int16_t> left = std::vector<std::int16_t>(DROV_PCM_SAMPLES);
     std::vector<std::int16_t> right = left;
 
+    ~readers() override { drov_metadata_shutdown(); } // a new link starts an update
+
     int read() { return input->readpcm(*input, {left, right}); }
 
     // The samples until the end, or -1.
@@ -203,6 +205,24 @@ TEST_F(readers, a_chain_whose_codebooks_are_broken_is_not_tried_twice) {
     ASSERT_NE(at, std::string::npos);
     first_link.replace(at, 6, "A\316eHJ-");
     EXPECT_FALSE(open(with_ogg_checksums(first_link) + audio_bytes({"ogg"})) && read_all() >= 0);
+}
+
+// Found by fuzzing, and seen by AddressSanitizer: vorbisfile leaks when it surveys such a chain.
+TEST_F(readers, a_chain_plays_up_to_a_link_whose_headers_are_damaged) {
+    std::string damaged = audio_bytes({.format = "ogg", .rate = 32000});
+    damaged.replace(damaged.find("\5vorbis") + 8, 3, "xyz");
+    ASSERT_TRUE(open(audio_bytes({"ogg"}) + audio_bytes({"ogg", {440}}) + with_ogg_checksums(damaged)));
+    EXPECT_GT(read(), 0);
+    EXPECT_EQ(read_all(), -1);
+    EXPECT_THAT(drov_log_get_error(), StartsWith("ov_read returned an error: -"));
+}
+
+TEST_F(readers, vorbis_without_a_nominal_bitrate_has_its_average) {
+    std::string file = audio_bytes({.format = "ogg", .seconds = 60});
+    ASSERT_TRUE(open(file));
+    EXPECT_EQ(input->bitrate, 112);
+    ASSERT_TRUE(open(with_ogg_checksums(file.replace(48, 4, 4, '\0'))));
+    EXPECT_NEAR(input->bitrate, static_cast<double>(file.size()) * 8 / 60 / 1000, 2);
 }
 
 TEST_F(readers, progress_moves_and_a_read_error_is_no_end) {
