@@ -14,11 +14,9 @@ struct examples : station_fixture_t {
     }
 };
 
-// The switches lead the first stream to this test's server, and a second -m replaces the file's second
-// stream, which would go to whatever listens on port 8000.
 TEST_F(examples, the_configuration_and_the_script_play_a_playlist_as_they_stand) {
     folder.write("playlist.txt", "one.mp3\r\n\ntwo.flac\n");
-    start(words_t{"-S", "rexx", "-m", "/radio"} + stream("/other") + words_t{"-R"});
+    start({"-S", "rexx"});
     ASSERT_TRUE(says("Playing one.mp3", 2));
     finish();
 
