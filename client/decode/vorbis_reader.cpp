@@ -89,7 +89,9 @@ long average_bitrate(const drov_input_t& input, OggVorbis_File* decoder, long ra
     ogg_sync_wrote(&sync, size);
 
     std::int64_t samples = 0;
-    for (ogg_page page{}; const long length = ogg_sync_pageseek(&sync, &page);) {
+    ogg_page page{};
+    for (long length = -1; length != 0;) { // negative for bytes that are no page
+        length = ogg_sync_pageseek(&sync, &page);
         if (length > 0) {
             samples = ogg_page_serialno(&page) == decoder->current_serialno ? ogg_page_granulepos(&page) : 0;
         }
