@@ -54,6 +54,7 @@ dos_result_t DosCreateNPipe(const char* name, HPIPE& pipe) {
     if (const dos_result_t result = shared_name_claim(name, paths, created->lock); result != NO_ERROR) {
         return result == ERROR_DUPLICATE_NAME ? ERROR_PIPE_BUSY : result;
     }
+    unlink(paths.client_lock.c_str()); // a suspended client of an earlier creator may still hold it
     const descriptor_t client_lock{
         open(paths.client_lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, shared_name_mode)};
     created->listener = attach_socket(paths.object, bind);

@@ -154,6 +154,10 @@ bool await_command(drov_control_t& block) {
         return result == ERROR_TIMEOUT;
     }
 
+    if (DosWaitEventSem(block.sem[DROV_CONTROL_SHUTDOWN], 0) == NO_ERROR) {
+        command = DROV_CONTROL_SHUTDOWN; // it overtakes the others, which could keep coming
+    }
+
     // Reset first, so that the same command given meanwhile is not lost. CUE has only to wake us.
     DosResetEventSem(block.sem[command]);
     if (command == DROV_CONTROL_SKIP) {
@@ -173,13 +177,26 @@ void drov_control_thread(void* /*argument*/) {
     drov_setup_request_shutdown();
 }
 
+// An id must not lead out of the directory, nor two ids to one file.
+std::string without_slashes(std::string_view id) {
+    std::string name;
+    for (const char letter : id) {
+        if (letter == '/' || letter == '%') {
+            name += letter == '/' ? "%2f" : "%25";
+        } else {
+            name += letter;
+        }
+    }
+    return name;
+}
+
 // It runs on a thread of its own, not inside a signal handler, so it may log.
 void drov_control_sigint_handler() {
     const dos_result_t result = DosPostEventSem(control->sem[DROV_CONTROL_SHUTDOWN]);
     if (result != NO_ERROR && result != ERROR_ALREADY_POSTED) {
         drov_log("DosPostEventSem(), rc=%d", result);
     }
-    // The post waits its turn behind the other commands, which could keep coming.
+    // The control thread may be busy with a ROTATE for seconds.
     drov_setup_request_shutdown();
 }
 
@@ -210,13 +227,12 @@ void drov_control_init() {
 }
 
 drov_filename_t drov_control_get_filename(const std::string& base_directory, drov_file_kind_t kind) {
-    switches_t switches = control ? control->switches : switches_t{};
+    const switches_t switches = control ? control->switches : switches_t{};
     if (const std::string& given = kind == DROV_FILE_LOG ? switches.logfile : switches.cuefile;
         !given.empty()) {
         return {given, DROV_NAME_GIVEN};
     }
-    std::replace(switches.id.begin(), switches.id.end(), '/', '_'); // or an id could leave the directory
-    const std::string stem = switches.id.empty() ? "drov" : "drov-" + switches.id;
+    const std::string stem = switches.id.empty() ? "drov" : "drov-" + without_slashes(switches.id);
     return {base_directory + "/" + stem + (kind == DROV_FILE_LOG ? ".log" : ".cue"), DROV_NAME_MADE_UP};
 }
 

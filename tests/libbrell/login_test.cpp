@@ -173,10 +173,14 @@ TEST_F(login, a_server_that_refuses_or_ignores_the_connect_cannot_be_connected) 
 }
 
 TEST_F(login, a_non_blocking_record_gets_there_step_by_step) {
-    server.follow({.piece_size = 1});
     record->nonblocking = true;
+    server.follow({.answer = ""});
     EXPECT_EQ(brell_open(record), BRELL_ERROR_BUSY);
     EXPECT_EQ(brell_open(record), BRELL_ERROR_CONNECTED);
+    EXPECT_EQ(brell_close(record), BRELL_ERROR_NONE);
+
+    server.follow({.piece_size = 1});
+    EXPECT_THAT(brell_open(record), testing::AnyOf(BRELL_ERROR_BUSY, BRELL_ERROR_NONE));
     EXPECT_TRUE(wait_until([&] { return brell_get_connected(record) != BRELL_ERROR_BUSY; }));
     EXPECT_EQ(brell_get_connected(record), BRELL_ERROR_CONNECTED);
 }

@@ -1,6 +1,7 @@
 #include "tests/client/fixture.hpp"
 #include "tests/support/id3_tags.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -24,6 +25,17 @@ struct control : station_fixture_t {
         child_t client(command(word));
         const int status = client.wait();
         return std::to_string(status) + ": " + client.output() + client.errors();
+    }
+
+    void suspend() {
+        drov->signal(SIGSTOP);
+        const std::string threads = "/proc/" + std::to_string(drov->pid()) + "/task";
+        ASSERT_TRUE(wait_until([&] {
+            const auto is_stopped = [](const fs::path& thread) {
+                return count_of(read_file(thread / "stat"), ") T") > 0;
+            };
+            return std::all_of(fs::directory_iterator(threads), {}, is_stopped);
+        }));
     }
 
     bool plays_on() {
@@ -79,9 +91,7 @@ TEST_F(control, instances_leave_each_other_alone) {
 
 TEST_F(control, a_killed_instance_is_gone_and_its_id_is_free) {
     go_on_air(*this);
-    drov->signal(SIGSTOP);
-    ASSERT_TRUE(wait_until(
-        [&] { return count_of(read_file("/proc/" + std::to_string(drov->pid()) + "/stat"), ") T"); }));
+    suspend();
     const std::string semaphore = R"(\SEM32\DROV\)" + id.text() + R"(\SHUTDOWN)";
     EXPECT_EQ(run("/shutdown"), "0: ");
     EXPECT_EQ(run("/shutdown"), "0: Cannot post event semaphore " + semaphore + " (rc=299)\n");
@@ -112,10 +122,30 @@ TEST_F(control, a_watcher_that_stops_or_dies_holds_nothing_up) {
     EXPECT_THAT(run("/now"), StartsWith("0: Playlist line: 2\n"));
 }
 
+TEST_F(control, a_suspended_watcher_of_a_dead_instance_does_not_block_the_next) {
+    go_on_air(*this);
+    child_t watcher(command("/cue"));
+    ASSERT_TRUE(wait_until([&] { return !watcher.output().empty(); }));
+    watcher.signal(SIGSTOP);
+    go_on_air(*this); // which kills the first
+    EXPECT_THAT(run("/now"), StartsWith("0: Playlist line: 1\n"));
+}
+
+TEST_F(control, a_shutdown_overtakes_the_commands_that_wait_with_it) {
+    go_on_air(*this);
+    suspend();
+    fs::remove(own_file("log"));
+    run("/rotate");
+    run("/shutdown");
+    drov->signal(SIGCONT);
+    await_end();
+    EXPECT_FALSE(fs::exists(own_file("log")));
+}
+
 TEST_F(control, an_id_is_cut_and_leads_nowhere_else) {
     const std::string odd_id = "/../../" + id.text() + std::string(30, 'x');
     go_on_air(*this, {"/id", odd_id});
-    EXPECT_TRUE(fs::exists(folder.path("drov-_.._.._" + odd_id.substr(7, 24) + ".log")));
+    EXPECT_TRUE(fs::exists(folder.path("drov-%2f..%2f..%2f" + odd_id.substr(7, 24) + ".log")));
     EXPECT_THAT(run("/skip"), StartsWith("1: "));
     EXPECT_EQ(child_t({DROV_PROGRAM, "/id", odd_id.substr(0, 31), "/shutdown"}).wait(), 0);
     await_end();

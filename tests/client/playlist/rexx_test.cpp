@@ -28,7 +28,7 @@ struct rexx : station_fixture_t {
     }
 
     void rotate_and_skip(std::size_t round) {
-        ASSERT_TRUE(says("Playing long.mp3", round));
+        ASSERT_TRUE(says("Mounted on") && says("Playing long.mp3", round));
         child_t(command("/rotate")).wait();
         ASSERT_TRUE(says("REXX: SHUTDOWN", round));
         child_t(command("/skip")).wait();
@@ -38,18 +38,20 @@ struct rexx : station_fixture_t {
 TEST_F(rexx, a_script_chooses_tracks_line_numbers_and_song_texts) {
     const std::string long_name(1000, 'p');
     start_script("call DrovLog '%s' DrovGetRandomize() DrovGetPlaylistFile(); 'exit 3'; call DrovLog 'rc' rc",
-                 "if n = 1 then call DrovSetNext ' +12', 'short.mp3', copies('s', 300);"
+                 "if n = 1 then call DrovSetNext ' +12', './long.mp3', copies('s', 300);"
                  "if n = 2 then call DrovSetNext '', 'long.mp3'",
                  "exit", {"-r", "-F", long_name});
     may_print_errors = true; // the interpreter traces a command that fails
     EXPECT_TRUE(
-        says("REXX: INIT\nREXX: %s 1 " + long_name + "\nREXX: rc 3\nREXX: GET NEXT\nPlaying short.mp3\n"));
-    for (const char* cue : {"short.mp3\n.*\n12\n\n\n", "long.mp3\n.*\n0\n\n\n"}) {
-        EXPECT_TRUE(wait_until([&] {
-            return testing::Value(read_file(own_file("cue")), ContainsRegex(cue));
-        })) << cue;
-    }
+        says("REXX: INIT\nREXX: %s 1 " + long_name + "\nREXX: rc 3\nREXX: GET NEXT\nPlaying ./long.mp3\n"));
+    const auto cue_shows_line = [&](const std::string& line) {
+        return wait_until([&] { return read_file(own_file("cue")).ends_with("\n" + line + "\n\n\n"); });
+    };
+    EXPECT_TRUE(cue_shows_line("12"));
     EXPECT_TRUE(is_told(std::string(254, 's')));
+
+    child_t(command("/skip")).wait();
+    EXPECT_TRUE(cue_shows_line("0"));
     EXPECT_TRUE(is_told("long"));
 
     child_t(command("/skip")).wait();
