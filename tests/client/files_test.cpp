@@ -3,6 +3,7 @@
 #include "tests/client/fixture.hpp"
 #include "tests/support/id3_tags.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -83,6 +84,20 @@ TEST_F(files, given_names_are_opened_as_they_are_and_only_a_regular_cue_file_is_
     folder.write("nul", "untouched");
     play_once(track, {"/cf", "nul"});
     EXPECT_EQ(read_file(folder.path("nul")), "untouched");
+}
+
+using detaching = module_fixture_t;
+
+TEST_F(detaching, leaves_the_console_and_keeps_the_log_file) {
+    const auto detach_and_log = [] {
+        drov_log_detach();
+        drov_log("still here");
+        const auto is_null = [](const char* link) { return fs::read_symlink(link) == "/dev/null"; };
+        std::_Exit(
+            is_null("/proc/self/fd/0") && is_null("/proc/self/fd/1") && is_null("/proc/self/fd/2") ? 0 : 1);
+    };
+    EXPECT_EXIT(detach_and_log(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(folder.path("drov.log")), "still here\n");
 }
 
 TEST(util, tells_files_from_folders_and_bears_missing_arguments) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,6 +127,30 @@ TEST_F(avl, agrees_with_a_sorted_vector_through_a_long_random_run) {
             check_lookups(any_value(), any_value());
         }
     }
+}
+
+TEST_F(avl, a_tree_and_its_nodes_each_have_a_lock_of_their_own) {
+    insert(1);
+    avl_node_t& node = *avl_first(*tree);
+    const auto holders = [](const brell_rwlock_t& lock) {
+        dos_thread_id_t writer = 0;
+        unsigned writes = 0;
+        DosQueryMutexSem(lock.mutex, writer, writes);
+        return std::string(lock.readers, 'r') + std::string(writes, 'w');
+    };
+    const auto held = [&] { return holders(tree->lock) + "|" + holders(node.lock); };
+
+    avl_lock_tree_read(*tree);
+    avl_lock_node_write(node);
+    EXPECT_EQ(held(), "r|w");
+    avl_unlock_node(node);
+    avl_unlock_tree(*tree);
+    avl_lock_tree_write(*tree);
+    avl_lock_node_read(node);
+    EXPECT_EQ(held(), "w|r");
+    avl_unlock_node(node);
+    avl_unlock_tree(*tree);
+    EXPECT_EQ(held(), "|");
 }
 
 TEST_F(avl, walks_ranges_backwards_and_draws_itself) {

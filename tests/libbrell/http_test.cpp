@@ -80,6 +80,9 @@ TEST_F(http, requests) {
         {{"x", "1"}, {"y", "A b+"}, {"z", nullptr}, {"e", "2"}, {"s", nullptr}, {"g", nullptr}, {"h", "a"}},
         brell_http_get_query_arg);
 
+    brell_http_set_query_arg(parser, "x", "a%20b");
+    expect({{"x", "a b"}}, brell_http_get_query_arg);
+
     for (const char* refused :
          {"GET\n\n", "GET /\n\n", "GET / HTTP\n\n", "GET / /1\n\n", "FOO / HTTP/1.1\n\n"}) {
         brell_http_parser_init(parser, nullptr);

@@ -173,6 +173,7 @@ TEST_F(login, a_server_that_refuses_or_ignores_the_connect_cannot_be_connected) 
 }
 
 TEST_F(login, a_non_blocking_record_gets_there_step_by_step) {
+    EXPECT_EQ(brell_get_nonblocking(record), 0);
     record->nonblocking = true;
     server.follow({.answer = ""});
     EXPECT_EQ(brell_open(record), BRELL_ERROR_BUSY);

@@ -51,6 +51,7 @@ TEST(socket, tells_a_busy_socket_from_a_failure_for_each_thread) {
     const descriptor_t client = brell_sock_connect_nonblocking("127.0.0.1", server.port());
     EXPECT_TRUE(brell_sock_in_progress(brell_sock_error()));
     EXPECT_EQ(brell_sock_connected(client.get(), -1), BRELL_SOCK_CONNECTED);
+    EXPECT_EQ(brell_sock_set_nodelay(client.get()), 0);
     std::array<std::uint8_t, 1> byte{};
     EXPECT_EQ(brell_sock_read(client.get(), byte), -1);
 
@@ -61,6 +62,8 @@ TEST(socket, tells_a_busy_socket_from_a_failure_for_each_thread) {
         EXPECT_FALSE(brell_sock_recoverable(brell_sock_error()));
         EXPECT_FALSE(brell_sock_connect_timeout("", port, 5))
             << "a connect that never began is no connection";
+        brell_sock_set_error(BRELL_SOCK_TRY_AGAIN);
+        EXPECT_EQ(brell_sock_error(), BRELL_SOCK_TRY_AGAIN);
     }).join();
     EXPECT_EQ(brell_sock_error(), BRELL_SOCK_WOULD_BLOCK);
     EXPECT_FALSE(brell_sock_recoverable(BRELL_SOCK_ALREADY));
