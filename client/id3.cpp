@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -18,13 +19,16 @@ constexpr std::int64_t v1_size = 128;
 constexpr std::size_t v1_field_size = 30;
 
 constexpr std::size_t v2_header_size = 10; // and the footer's
-constexpr std::uint8_t has_extended_header = 0x40;
+constexpr std::uint8_t is_unsynchronised = 0x80;
+constexpr std::uint8_t has_extended_header = 0x40; // before version 3, that the tag is compressed
 constexpr std::uint8_t has_footer = 0x10;
 
 enum encoding_t : std::uint8_t { UTF16_WITH_MARK = 1, UTF16_BIG_ENDIAN = 2 };
 
-// The encoding byte, a byte-order mark, and the most of a text that is ever used, in UTF-16.
-constexpr std::size_t longest_text_frame = 3 + 2 * DROV_LONGEST_SONG_TEXT;
+constexpr std::size_t data_length_size = 4;
+
+// The most of a text that is ever used, in UTF-16, and room for the few bytes that stand before it.
+constexpr std::size_t longest_text_frame = 16 + 2 * DROV_LONGEST_SONG_TEXT;
 
 std::uint32_t read_number(drov_bytes_t bytes, int bits_per_byte) {
     std::uint32_t number = 0;
@@ -51,14 +55,20 @@ struct frame_layout_t {
     std::uint32_t (*read_size)(drov_bytes_t); // it follows the identifier
     std::string_view artist;
     std::string_view title;
+
+    // Bits of the header's last byte; 0 where the version has none.
+    std::uint8_t compressed_or_encrypted = 0;
+    std::uint8_t has_group_byte = 0;
+    std::uint8_t has_data_length = 0;
+    std::uint8_t unsynchronised = 0;
 };
 
 constexpr frame_layout_t early_layout{6, drov_id3_size24, "TP1", "TT2"};
 
 // By major version.
-constexpr std::array frame_layouts{early_layout, early_layout, early_layout,
-                                   frame_layout_t{10, drov_id3_be32, "TPE1", "TIT2"},
-                                   frame_layout_t{10, drov_id3_syncsafe32, "TPE1", "TIT2"}};
+constexpr std::array frame_layouts{
+    early_layout, early_layout, early_layout, frame_layout_t{10, drov_id3_be32, "TPE1", "TIT2", 0xC0, 0x20},
+    frame_layout_t{10, drov_id3_syncsafe32, "TPE1", "TIT2", 0x0C, 0x40, 0x01, 0x02}};
 
 struct drov_id3v2_tag_t {
     std::uint8_t major = 0;
@@ -66,8 +76,11 @@ struct drov_id3v2_tag_t {
     std::uint8_t flags = 0;
     std::int64_t size = 0;     // behind the header
     std::int64_t consumed = 0; // of `size`
-    std::optional<std::string> artist;
-    std::optional<std::string> title;
+    std::optional<std::string> artist{};
+    std::optional<std::string> title{};
+
+    bool is_resynchronising = false; // whatever is read
+    std::uint8_t last_byte = 0;
 
     std::int64_t rest() const { return size - consumed; }
 };
@@ -127,7 +140,7 @@ std::string from_utf16(drov_bytes_t bytes, bool is_big_endian) {
     return text;
 }
 
-std::string text_of_frame(drov_bytes_t data) {
+std::string decode_text(drov_bytes_t data) {
     if (data.empty()) {
         return {};
     }
@@ -137,14 +150,40 @@ std::string text_of_frame(drov_bytes_t data) {
     return std::string(drov_text_until_zero(drov_bytes_as_text(data.subspan(1))));
 }
 
+// Drops the zero that unsynchronisation has put behind each 0xFF, and answers what is left.
+drov_buffer_t resynchronise(drov_buffer_t bytes, std::uint8_t& byte_before) {
+    std::size_t kept = 0;
+    for (const std::uint8_t byte : bytes) {
+        if (std::exchange(byte_before, byte) != 0xFF || byte != 0) {
+            bytes[kept++] = byte;
+        }
+    }
+    return bytes.first(kept);
+}
+
+// The text in a frame's data, which is changed on the way.
+std::string text_of_frame(const drov_id3v2_tag_t& tag, std::uint8_t flags, drov_buffer_t data) {
+    const frame_layout_t& layout = frame_layouts[tag.major];
+    if (tag.major == 4 && ((flags & layout.unsynchronised) || (tag.flags & is_unsynchronised))) {
+        std::uint8_t byte_before = 0;
+        data = resynchronise(data, byte_before);
+    }
+    const std::size_t added =
+        (flags & layout.has_group_byte ? 1 : 0) + (flags & layout.has_data_length ? data_length_size : 0);
+    return decode_text(data.subspan(std::min(added, data.size())));
+}
+
 bool read_exactly(drov_input_t& input, drov_id3v2_tag_t& tag, drov_buffer_t buffer) {
     while (!buffer.empty()) {
-        const int count = input.read(input, buffer);
+        // Dropped bytes must not make a frame reach into the audio.
+        const int count =
+            tag.is_resynchronising && std::ssize(buffer) > tag.rest() ? 0 : input.read(input, buffer);
         if (count <= 0) {
             return false;
         }
         tag.consumed += count;
-        buffer = buffer.subspan(count);
+        buffer = buffer.subspan(
+            tag.is_resynchronising ? resynchronise(buffer.first(count), tag.last_byte).size() : count);
     }
     return true;
 }
@@ -194,13 +233,15 @@ frame_t drov_id3v2_parse_frame(drov_input_t& input, drov_id3v2_tag_t& tag) {
         return frame_t::failed;
     }
 
-    if (is_artist || is_title) {
+    if (const std::uint8_t flags = header.back();
+        (is_artist || is_title) && !(flags & layout.compressed_or_encrypted)) {
         const drov_buffer_t data = drov_buffer_t(buffer).first(std::min(size, std::ssize(buffer)));
         if (!read_exactly(input, tag, data)) {
             drov_log("Error reading ID3v2 frame data");
             return frame_t::failed;
         }
-        const std::string& text = (is_title ? tag.title : tag.artist).emplace(text_of_frame(data));
+        const std::string& text =
+            (is_title ? tag.title : tag.artist).emplace(text_of_frame(tag, flags, data));
         drov_log_debug("ID3v2: %s found: %s", is_title ? "Title" : "Artist", text.c_str());
         size -= std::ssize(data);
     }
@@ -255,17 +296,22 @@ void drov_id3v2_parse(drov_input_t& input) {
         drov_log("Error reading ID3v2");
         return;
     }
-    tag = {header[3], header[4], header[5], drov_id3_syncsafe32(drov_bytes_t(header).subspan(6)), 0, {}, {}};
+    tag = {header[3], header[4], header[5], drov_id3_syncsafe32(drov_bytes_t(header).subspan(6))};
     drov_log_debug("ID3v2: version %d.%d. Tag size is %" PRId64 " bytes.", tag.major, tag.revision, tag.size);
 
+    // Before version 4 a frame's size leaves out what unsynchronisation has added; the tag's never does.
+    tag.is_resynchronising = tag.major < 4 && (tag.flags & is_unsynchronised);
+    const bool is_extended = tag.flags & has_extended_header;
     if (tag.major >= frame_layouts.size()) {
         drov_log_debug("ID3v2: Version greater than maximum supported (4), skipping");
-    } else if (tag.major > 2 && (tag.flags & has_extended_header) && !drov_id3v2_skip_extended(input, tag)) {
+    } else if (tag.major > 2 && is_extended && !drov_id3v2_skip_extended(input, tag)) {
         drov_log("Error reading ID3v2 extended header");
         return; // the search for the first frame passes over the rest
-    } else {
+    } else if (tag.major > 2 || !is_extended) {
         parse_frames(input, tag);
     }
+    tag.is_resynchronising = false;
+
     const bool footer_follows = tag.major == 4 && (tag.flags & has_footer);
     drov_id3v2_skip(input, tag, tag.rest() + (footer_follows ? std::ssize(header) : 0));
 }

@@ -22,6 +22,9 @@ TEST_F(id3, artist_and_title_are_found_and_the_audio_begins_behind_the_tag) {
         long_utf8 += i < 511 ? "é" : "";
     }
 
+    const std::string marked = "\1\xFF\xFET\0\xFF\0"s;
+    const std::string cover = random_bytes(9000) + std::string(255, '\xFF');
+
     const std::pair<std::string, std::string> cases[] = {
         {id3v2(2, id3_text(2, "TT2", std::string(255, 't')) + id3_text(2, "TP1", "A")),
          "A|" + std::string(255, 't')},
@@ -39,6 +42,23 @@ TEST_F(id3, artist_and_title_are_found_and_the_audio_begins_behind_the_tag) {
         {title(long_utf16), "|" + long_utf8},
         {title('\0' + std::string(70'000, 'x')), "|" + std::string(1023, 'x')},
         {id3v2(3, id3_frame(3, "TIT2", "") + '\0'), "|"},
+        // Unsynchronised: as a whole, or in version 4 frame by frame.
+        {id3v2(2, unsynchronised(id3_frame(2, "TT2", marked)), 0x80), "|Tÿ"},
+        {id3v2(3, unsynchronised(id3_frame(3, "APIC", cover) + id3_frame(3, "TIT2", marked)), 0x80), "|Tÿ"},
+        {id3v2(3, unsynchronised(both(3) + id3_frame(3, "APIC", cover)), 0x80), "A|T"},
+        {id3v2(4, id3_frame(4, "TIT2", unsynchronised(marked)), 0x80), "|Tÿ"},
+        {id3v2(4, id3_frame(4, "TPE1", unsynchronised("\0\0\0\7"s + marked), 0x03) +
+                      id3_frame(4, "TIT2", marked)),
+         "Tÿ|Tÿ"},
+        // In a group, compressed, or encrypted.
+        {id3v2(3, id3_frame(3, "TIT2", "g" + marked, 0x20)), "|Tÿ"},
+        {id3v2(4, id3_frame(4, "TIT2", "g\0\0\0\7"s + marked, 0x41) + id3_frame(4, "TPE1", "g", 0x41)),
+         "|Tÿ"},
+        {id3v2(2, id3_text(2, "TT2", "x"), 0x40), "Old artist|Old title"},
+        {id3v2(3, id3_frame(3, "TIT2", marked, 0x80) + id3_frame(3, "TPE1", marked, 0x40)),
+         "Old artist|Old title"},
+        {id3v2(4, id3_frame(4, "TIT2", marked, 0x09) + id3_frame(4, "TPE1", marked, 0x04)),
+         "Old artist|Old title"},
         // Sizes that the tag cannot hold.
         {id3v2(3, id3_text(3, "TPE1", "A") + "TIT2\xFF\xFF\xFF\xF0\0\0\0T"s), "A|"},
         {id3v2(3, "\xFF\xFF\xFF\xF0\0\0"s + both(3), 0x40), "Old artist|Old title"},
