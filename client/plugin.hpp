@@ -10,7 +10,8 @@ struct drov_plugin_t {
     // Once, at start-up. A negative answer removes the plug-in, and nothing more of it is called.
     int (*init)();
 
-    // Before the first chunk of every track, as long as any stream re-encodes.
+    // Before the first chunk of every track, as long as any stream re-encodes. The record lasts until the
+    // track's last chunk, and always has the sample rate of the latest.
     void (*new_track)(const drov_input_t& input);
 
     // Works in place on a chunk that is not empty. Answers how many samples at its start are to be sent.

@@ -27,6 +27,7 @@ struct ring_t {
 
 struct drov_crossfade_state_t {
     int fade_seconds = 0;
+    const drov_input_t* input = nullptr; // the track whose chunks are coming
     ring_t ring;
     std::size_t fade = 0; // samples still to mix, never more than the ring holds
     bool no_fade = false; // the next track starts none
@@ -100,6 +101,9 @@ std::size_t mix(drov_crossfade_state_t& fader, drov_pcm_t chunk) {
 int drov_crossfade_process(drov_pcm_t chunk) {
     drov_crossfade_state_t& fader = state();
     ring_t& ring = fader.ring;
+    if (fader.input->samplerate != ring.rate) { // chained and joined files change it as they go
+        drov_crossfade_resample(fader.input->samplerate);
+    }
     if (ring.fill < ring.length) {
         fader.fade = 0;
     }
@@ -125,6 +129,7 @@ int drov_crossfade_process(drov_pcm_t chunk) {
 
 void drov_crossfade_new_track(const drov_input_t& input) {
     drov_crossfade_state_t& fader = state();
+    fader.input = &input;
     if (input.samplerate != fader.ring.rate && !drov_crossfade_resample(input.samplerate)) {
         fader.no_fade = true;
     }
@@ -139,7 +144,9 @@ void drov_crossfade_new_track(const drov_input_t& input) {
             return;
         }
     }
-    fader.fade = fader.ring.length;
+    if (fader.fade == 0) { // one that is under way has used up a part of the ring, and runs on
+        fader.fade = fader.ring.length;
+    }
 }
 
 void drov_crossfade_shutdown() {

@@ -66,6 +66,12 @@ TEST_F(crossfader, follows_a_change_of_rate_also_in_the_middle_of_a_fade) {
     EXPECT_EQ(play({0, 0, 0, 5, 6, 7, 8, 9}, 4, 1), (samples_t{1200, 1200, 800, 5}));
 }
 
+TEST_F(crossfader, a_fade_that_is_under_way_runs_on_into_the_next_track) {
+    play({9, 9, 400, 800, 1200, 1600}, 4);
+    EXPECT_EQ(play({0, 0}, 4), (samples_t{400, 600}));
+    EXPECT_EQ(play({0, 0, 1, 2, 3, 4, 5}, 4), (samples_t{600, 400, 1}));
+}
+
 TEST_F(crossfader, refuses_a_length_that_cannot_be_counted) {
     EXPECT_EQ(drov_crossfade_plugin(INT_MAX)->init(), -1);
     EXPECT_STREQ(drov_log_get_error(), "Crossfader could not allocate memory");
@@ -106,6 +112,25 @@ TEST_F(crossfade, short_tracks_follow_each_other_unfaded_and_keep_their_channels
     const sound_t sound = heard();
     EXPECT_TRUE(carries(sound, 440, 880, 1.2, 1.5));
     EXPECT_TRUE(carries(sound, 1200, 1200, 1.7, 2.0));
+}
+
+TEST_F(crossfade, a_jingle_shorter_than_the_fade_does_not_bring_the_old_track_back) {
+    play_once({track({400, 1000}, 44100), audio_file({"flac", {1600}, 0.5}), track({2200}, 44100)},
+              {"-R", "-C", "1"});
+    const sound_t sound = heard();
+    for (int ms = 1600; ms < 2900; ms += 50) {
+        const double time = ms / 1000.0;
+        EXPECT_NEAR(level_of(sound, 0, 400, time, time + 0.05), 0.95 * std::max(2.5 - time, 0.0), 0.06) << ms;
+    }
+}
+
+TEST_F(crossfade, a_change_of_rate_within_a_track_keeps_the_pitch) {
+    const std::string chain =
+        audio_bytes({"ogg", {300, 700}, 1.5, 22050}) + audio_bytes({"ogg", {500}, 1.8, 44100});
+    play_once({folder.write("chain.ogg", chain)}, {"-R", "-H", "44100", "-C", "1"});
+    const sound_t sound = heard();
+    EXPECT_TRUE(carries(sound, 300, 700, 0.7, 1.4));
+    EXPECT_TRUE(carries(sound, 500, 500, 1.7, 2.2));
 }
 
 TEST_F(crossfade, one_that_cannot_start_is_left_out) {
