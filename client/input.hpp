@@ -23,7 +23,7 @@ enum drov_probe_t {
     DROV_PROBE_ERROR = -1,   // it cannot be played, and the last error says why
 };
 
-// The size of the header that the readers are shown, and of a chunk of MP3.
+// The size of the header that the readers are shown, and the most of MP3 in a chunk.
 constexpr std::size_t DROV_CHUNK_SIZE = 4096;
 
 struct drov_input_t {

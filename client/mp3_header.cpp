@@ -1,5 +1,7 @@
 #include "client/mp3_header.hpp"
 
+#include <algorithm>
+
 namespace {
 
 // By MPEG-1 or later, layer, and index.
@@ -65,4 +67,29 @@ std::size_t drov_mp3_frame_at(drov_bytes_t bytes, drov_mp3_header_t& header) {
 
 bool drov_mp3_same_stream(const drov_mp3_header_t& a, const drov_mp3_header_t& b) {
     return a.version == b.version && a.layer == b.layer && a.samplerate == b.samplerate;
+}
+
+drov_mp3_run_t drov_mp3_run_at(drov_bytes_t bytes) {
+    drov_mp3_run_t run;
+    drov_mp3_header_t header{};
+    std::size_t length = drov_mp3_frame_at(bytes, header);
+    run.first = header;
+    while (length > 0 && length <= bytes.size() && drov_mp3_same_stream(run.first, header)) {
+        ++run.frames;
+        run.length += length;
+        bytes = bytes.subspan(length);
+        length = drov_mp3_frame_at(bytes, header);
+    }
+    run.is_open = bytes.size() < std::max(length, DROV_MP3_HEADER_SIZE);
+    return run;
+}
+
+// In a cover picture, one place in 140,000 looks like a header of a given stream, so two in a row are proof.
+// Quiet PCM audio is full of 0xFF bytes, and often has three or four of some stream or other.
+bool drov_mp3_is_confirmed(const drov_mp3_run_t& run, const std::optional<drov_mp3_header_t>& known,
+                           bool ends_input) {
+    if (known && drov_mp3_same_stream(*known, run.first)) {
+        return run.frames >= (ends_input ? 1 : 2);
+    }
+    return run.frames >= (ends_input ? 3 : DROV_MP3_SURE_RUN);
 }

@@ -1,9 +1,10 @@
-// The header of an MPEG audio frame, of any version and layer.
+// The header of an MPEG audio frame, of any version and layer, and how a frame is told from junk.
 #pragma once
 
 #include "client/bytes.hpp"
 
 #include <cstddef>
+#include <optional>
 
 constexpr std::size_t DROV_MP3_HEADER_SIZE = 4;
 constexpr std::size_t DROV_MP3_LONGEST_FRAME = 2881; // Layer II, 160 kbit/s at 8 kHz
@@ -35,3 +36,22 @@ std::size_t drov_mp3_frame_at(drov_bytes_t bytes, drov_mp3_header_t& header);
 
 // Whether version, layer and sample rate agree. The rest may change from frame to frame.
 bool drov_mp3_same_stream(const drov_mp3_header_t& a, const drov_mp3_header_t& b);
+
+// Whole frames of one stream that follow each other directly.
+struct drov_mp3_run_t {
+    drov_mp3_header_t first{};
+    std::size_t frames = 0;
+    std::size_t length = 0; // in bytes
+    bool is_open = false;   // more bytes could make it longer
+};
+
+// The run with which the bytes begin. It may be empty.
+drov_mp3_run_t drov_mp3_run_at(drov_bytes_t bytes);
+
+// No more frames than this are needed to confirm a run.
+constexpr std::size_t DROV_MP3_SURE_RUN = 8;
+
+// The rule for whatever is found by searching: whether a run is too long to be chance. A shorter one will do
+// if it belongs to a stream that the input is known to hold, or if the input ends exactly with it.
+bool drov_mp3_is_confirmed(const drov_mp3_run_t& run, const std::optional<drov_mp3_header_t>& known,
+                           bool ends_input);

@@ -1,4 +1,5 @@
-// The reader of MPEG audio. It serves the bytes from the first frame to the end of the last whole one.
+// The reader of MPEG audio. It serves whole frames and nothing else, so neither a raw stream nor the decoder
+// ever meets junk. A read needs room for DROV_CHUNK_SIZE bytes, and gives frames of one sample rate.
 #pragma once
 
 #include "client/input.hpp"

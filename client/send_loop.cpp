@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -33,7 +34,6 @@ std::array<std::int16_t, DROV_PCM_SAMPLES> drov_pcm_right;
 struct track_t {
     drov_config_t& config;
     drov_input_t& input;
-    bool needs_pcm = false;
     bool has_audio = false;
 
     // The chunk being sent.
@@ -105,6 +105,12 @@ bool is_reencoded(const track_t& track, const drov_stream_t& stream) {
            (!track.config.plugins.empty() || drov_stream_needs_reencode(track.input, stream));
 }
 
+// It can become true in the middle of a track, with a change of the sample rate.
+bool needs_pcm(const track_t& track) {
+    return std::any_of(track.config.streams.begin(), track.config.streams.end(),
+                       [&](const drov_stream_t& stream) { return is_reencoded(track, stream); });
+}
+
 bool allocate_output(track_t& track, std::size_t size) {
     std::unique_ptr<std::uint8_t[]> storage = try_new_array<std::uint8_t>(size);
     if (!storage) {
@@ -167,25 +173,29 @@ void report_refusal(const drov_stream_t& stream) {
 
 // Offers the chunk to all streams until one has taken it. False when the track cannot go on.
 bool send_chunk(track_t& track) {
-    for (bool is_taken = false; !is_taken;) {
+    for (;;) {
         drov_setup_shutdown_if_requested();
+        bool is_taken = false;
         for (drov_stream_t& stream : track.config.streams) {
             const offer_t outcome = offer_chunk(track, stream);
             if (outcome == offer_t::track_failed) {
                 return false;
             }
-            if (outcome == offer_t::taken) {
-                is_taken = true;
-                continue;
+            if (outcome == offer_t::refused) {
+                report_refusal(stream);
+                drov_setup_shutdown_if_requested(); // every further dead server could take ten seconds
             }
-            report_refusal(stream);
-            drov_setup_shutdown_if_requested(); // every further dead server could take ten seconds
-            if (!is_taken) {
-                DosSleep(pause_after_error_ms);
-            }
+            is_taken = is_taken || outcome == offer_t::taken;
+        }
+        if (is_taken) {
+            return true;
+        }
+        // Only now that no stream is on the air: a pause would put one behind for good.
+        for (std::size_t failed = track.config.streams.size(); failed > 0; --failed) {
+            drov_setup_shutdown_if_requested();
+            DosSleep(pause_after_error_ms);
         }
     }
-    return true;
 }
 
 // Makes the next chunk the track's, decoded and through the plug-ins if need be. Answers as the read did.
@@ -197,12 +207,13 @@ int read_chunk(track_t& track, drov_buffer_t buffer) {
     if (count <= 0) {
         return count;
     }
+    const bool is_decoded = needs_pcm(track);
     int samples = count;
     if (input.read) {
         track.raw = buffer.first(count);
-        samples = track.needs_pcm ? std::max(drov_reencode_decode(track.raw, pcm), 0) : 0;
+        samples = is_decoded ? std::max(drov_reencode_decode(track.raw, pcm), 0) : 0;
     }
-    track.has_audio = track.has_audio || samples > 0 || !track.needs_pcm;
+    track.has_audio = track.has_audio || samples > 0 || !is_decoded;
 
     for (const drov_plugin_t* plugin : track.config.plugins) {
         if (samples > 0) {
@@ -213,6 +224,12 @@ int read_chunk(track_t& track, drov_buffer_t buffer) {
     return count;
 }
 
+void send_output(const track_t& track, drov_stream_t& stream, int length) {
+    if (length > 0) {
+        drov_stream_send(stream, track.output.first(length));
+    }
+}
+
 bool begin_track(track_t& track) {
     drov_config_t& config = track.config;
     if (config.reencode_any) {
@@ -220,14 +237,17 @@ bool begin_track(track_t& track) {
         for (const drov_plugin_t* plugin : config.plugins) {
             plugin->new_track(track.input);
         }
+        if (!allocate_output(track, output_step)) {
+            drov_log_error("Error allocating encode buffer");
+            return false;
+        }
     }
     for (drov_stream_t& stream : config.streams) {
-        track.needs_pcm = track.needs_pcm || is_reencoded(track, stream);
+        // This track goes past the encoder, which would keep the end of the one before until a later one.
+        if (stream.reencode && !is_reencoded(track, stream)) {
+            send_output(track, stream, drov_reencode_drain(stream, track.output));
+        }
         stream.errors = 0;
-    }
-    if (track.needs_pcm && !allocate_output(track, output_step)) {
-        drov_log_error("Error allocating encode buffer");
-        return false;
     }
 
     // Cleared before the announcement, so that a skip which answers it is never lost.
@@ -242,11 +262,34 @@ bool begin_track(track_t& track) {
 void flush_encoders(track_t& track) {
     for (drov_stream_t& stream : track.config.streams) {
         if (track.config.plugins.empty() && is_reencoded(track, stream)) {
-            if (const int length = drov_reencode_flush(stream, track.output); length > 0) {
-                drov_stream_send(stream, track.output.first(length));
-            }
+            send_output(track, stream, drov_reencode_flush(stream, track.output));
         }
     }
+}
+
+// Until the end or a skip. False, with the last error set, when the track fails.
+bool play_chunks(track_t& track) {
+    std::array<std::uint8_t, DROV_CHUNK_SIZE> buffer{};
+    while (!skip_requested) {
+        drov_setup_shutdown_if_requested();
+        const int count = read_chunk(track, buffer);
+        if (count < 0) {
+            drov_log_error("Read error: %s", drov_log_get_error());
+            return false;
+        }
+        if (count == 0) {
+            drov_log_debug("Done sending");
+            if (!track.has_audio) { // or a playlist of such tracks would spin for ever
+                drov_log_error("The track holds no audio");
+            }
+            return track.has_audio;
+        }
+        if (!send_chunk(track)) {
+            return false;
+        }
+        drov_cue_update(track.input);
+    }
+    return true;
 }
 
 } // namespace
@@ -256,30 +299,14 @@ int drov_stream_play(drov_config_t& config, drov_input_t& input) {
     if (!begin_track(track)) {
         return -1;
     }
-
-    std::array<std::uint8_t, DROV_CHUNK_SIZE> buffer{};
-    while (!skip_requested) {
-        drov_setup_shutdown_if_requested();
-        const int count = read_chunk(track, buffer);
-        if (count < 0) {
-            drov_log_error("Read error: %s", drov_log_get_error());
-            return -1;
-        }
-        if (count == 0) {
-            drov_log_debug("Done sending");
-            if (!track.has_audio) { // or a playlist of such tracks would spin for ever
-                drov_log_error("The track holds no audio");
-                return -1;
-            }
-            break;
-        }
-        if (!send_chunk(track)) {
-            return -1;
-        }
-        drov_cue_update(input);
+    if (play_chunks(track)) {
+        flush_encoders(track);
+        return 0;
     }
+    const std::string reason = drov_log_get_error(); // a send that fails would replace it
     flush_encoders(track);
-    return 0;
+    drov_log_error("%s", reason.c_str());
+    return -1;
 }
 
 void drov_stream_skip() {

@@ -3,6 +3,7 @@
 #include "client/decode/reencode.hpp"
 #include "client/input.hpp"
 #include "client/metadata.hpp"
+#include "client/mp3_header.hpp"
 #include "fuzz/fuzzer.hpp"
 #include "platform/descriptor.hpp"
 #include "tests/support/ogg_pages.hpp"
@@ -34,7 +35,13 @@ int read_samples(drov_input_t& input, drov_pcm_t pcm, bool& goes_on) {
     std::array<std::uint8_t, DROV_CHUNK_SIZE> chunk{};
     const int count = input.read ? input.read(input, chunk) : input.readpcm(input, pcm);
     goes_on = count > 0;
-    return input.read && goes_on ? drov_reencode_decode(drov_bytes_t(chunk).first(count), pcm) : count;
+    if (!input.read || !goes_on) {
+        return count;
+    }
+    const drov_bytes_t frames = drov_bytes_t(chunk).first(count);
+    const drov_mp3_run_t run = drov_mp3_run_at(frames);
+    check(run.length == frames.size() && run.first.layer == 3 && run.first.samplerate == input.samplerate);
+    return drov_reencode_decode(frames, pcm);
 }
 
 void play(drov_input_t& input, drov_stream_t& stream, const drov_plugin_t& crossfader) {

@@ -72,8 +72,7 @@ struct soak_t {
                 return false;
             }
             tracks = count_of(station.drov->output(), "\nPlaying ");
-            // Losing the first stream pauses the whole station for a second, so that happens less often.
-            hang_ups += station.server.hang_up(hang_ups % 10 == 0 ? "/a" : "/b") ? 1 : 0;
+            hang_ups += station.server.hang_up(hang_ups % 2 == 0 ? "/a" : "/b") ? 1 : 0;
             const char* word = words[commands++ % words.size()];
             if (child_t command(station.command(word)); command.wait() != 0) {
                 std::printf("%s ended with %d: %s\n", word, command.wait(), command.output().c_str());

@@ -15,6 +15,7 @@
 struct drov_encoder_t {
     owned<lame_global_flags, lame_close> lame;
 
+    bool holds_sound = false; // and not just the silence of a drain
     std::int64_t samples_heard = 0;
     std::vector<std::int16_t> last_left; // the end of them, after silence
     std::vector<std::int16_t> last_right;
@@ -29,6 +30,9 @@ namespace {
 // what an encoder can hold back.
 constexpr int repeated_samples = 3 * 1152;
 constexpr int remembered_samples = 2 * repeated_samples;
+
+// What an encoder can hold back, and the 1105 samples by which its frames lag.
+constexpr int draining_samples = 2560;
 
 // Takes the longest frames of a repetition, or of a flush.
 using scratch_t = std::array<std::uint8_t, 16'384>;
@@ -153,11 +157,14 @@ void drov_encoder_take_over(drov_encoder_t& encoder, drov_encoder_t& previous) {
     std::vector<std::int16_t> left = resample_end(previous.last_left, count, step);
     std::vector<std::int16_t> right = resample_end(previous.last_right, count, step);
 
+    // The old encoder's last bytes are owed, and behind them whatever the new one makes beyond the
+    // repetition.
     scratch_t mp3;
-    encoder.owed.assign(mp3.begin(), mp3.begin() + std::max(drov_encoder_flush(previous, mp3), 0));
     encoder.repeated_frames = repeated_samples / frame_size;
-    const int length = drov_encoder_encode(encoder, {left, right}, mp3);
-    encoder.owed.assign(mp3.begin(), mp3.begin() + std::max(length, 0));
+    int length = std::max(drov_encoder_flush(previous, mp3), 0);
+    length += std::max(drov_encoder_encode(encoder, {left, right}, drov_buffer_t(mp3).subspan(length)), 0);
+    encoder.owed.assign(mp3.begin(), mp3.begin() + length);
+    encoder.holds_sound = previous.holds_sound;
 }
 
 std::size_t drov_encoder_output_size(const drov_encoder_t& encoder, std::size_t samples) {
@@ -168,6 +175,7 @@ std::size_t drov_encoder_output_size(const drov_encoder_t& encoder, std::size_t 
 }
 
 int drov_encoder_encode(drov_encoder_t& encoder, drov_pcm_t pcm, drov_buffer_t output) {
+    encoder.holds_sound = true;
     encoder.samples_heard += static_cast<std::int64_t>(pcm.size());
     remember(encoder.last_left, pcm.left);
     remember(encoder.last_right, pcm.right);
@@ -179,4 +187,14 @@ int drov_encoder_encode(drov_encoder_t& encoder, drov_pcm_t pcm, drov_buffer_t o
 
 int drov_encoder_flush(drov_encoder_t& encoder, drov_buffer_t output) {
     return emit(encoder, output, [&](drov_buffer_t room) { return flush_lame(encoder, room); });
+}
+
+int drov_encoder_drain(drov_encoder_t& encoder, drov_buffer_t output) {
+    if (!encoder.holds_sound) {
+        return 0;
+    }
+    std::vector<std::int16_t> silence(std::lround(draining_samples * ratio_of(encoder)));
+    const int length = std::max(drov_encoder_encode(encoder, {silence, silence}, output), 0);
+    encoder.holds_sound = false;
+    return length + std::max(drov_encoder_flush(encoder, output.subspan(length)), 0);
 }

@@ -38,3 +38,7 @@ std::size_t drov_encoder_output_size(const drov_encoder_t& encoder, std::size_t 
 // been begun, and the encoder goes on from there.
 int drov_encoder_encode(drov_encoder_t& encoder, drov_pcm_t pcm, drov_buffer_t output);
 int drov_encoder_flush(drov_encoder_t& encoder, drov_buffer_t output);
+
+// A flush that also gives the last 50 ms or so, which otherwise come out only when more samples follow.
+// It ends them with a little silence.
+int drov_encoder_drain(drov_encoder_t& encoder, drov_buffer_t output);

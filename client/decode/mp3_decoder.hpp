@@ -1,5 +1,5 @@
-// Decodes MPEG audio that comes in pieces. LAME's decoder is given whole frames only, one at a time: on
-// junk it finds frames that are not there, and from a larger piece it keeps frames back.
+// Decodes the frames that the MP3 reader has confirmed; it believes every header itself. LAME's decoder is
+// given whole frames, one at a time: from a larger piece it keeps frames back.
 #pragma once
 
 #include "client/bytes.hpp"
@@ -21,7 +21,7 @@ struct drov_mp3_decoder_t {
     int barren_frames = 0;                   // in a row, that gave no samples
 };
 
-// Starts a track, whose first frame sets the layer and the sample rate: other frames are left out.
+// Starts a stream, whose first frame sets the layer and the sample rate: other frames are left out.
 // False with the last error set.
 bool drov_mp3_decoder_reset(drov_mp3_decoder_t& decoder);
 

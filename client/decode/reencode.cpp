@@ -78,6 +78,10 @@ int drov_reencode_flush(drov_stream_t& stream, drov_buffer_t output) {
     return drov_encoder_flush(*stream.encoder, output);
 }
 
+int drov_reencode_drain(drov_stream_t& stream, drov_buffer_t output) {
+    return drov_encoder_drain(*stream.encoder, output);
+}
+
 void drov_reencode_shutdown() {
     for (drov_stream_t& stream : drov_config().streams) {
         stream.encoder.reset();

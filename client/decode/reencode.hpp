@@ -21,5 +21,6 @@ int drov_reencode_decode(drov_bytes_t bytes, drov_pcm_t pcm);
 std::size_t drov_reencode_output_size(const drov_stream_t& stream, std::size_t samples);
 int drov_reencode_encode(drov_stream_t& stream, drov_pcm_t pcm, drov_buffer_t output);
 int drov_reencode_flush(drov_stream_t& stream, drov_buffer_t output);
+int drov_reencode_drain(drov_stream_t& stream, drov_buffer_t output);
 
 void drov_reencode_shutdown();

@@ -93,4 +93,38 @@ TEST_F(send_loop, the_eleventh_refused_mount_ends_the_program) {
     EXPECT_THAT(output, EndsWith("Too many stream errors, giving up\nDrov Exiting..."));
 }
 
+TEST_F(send_loop, the_first_streams_hang_ups_do_not_put_the_second_behind) {
+    write_playlist({folder.write("song.mp3", plain_frames(5000))});
+    start(stream("/a") + stream("/b"));
+    for (std::size_t mounts = 2; mounts < 8; ++mounts) {
+        ASSERT_TRUE(says("Mounted on", mounts));
+        server.hang_up("/a");
+    }
+    ASSERT_TRUE(says("Mounted on", 8));
+
+    // A busy machine's delays are made up for, but a pause would never be.
+    const auto is_on_time = [&] {
+        const source_t second = server.sources().at(1);
+        return now() - second.arrivals.at(0).time < static_cast<double>(second.audio.size()) / 16'000 + 1.5;
+    };
+    EXPECT_TRUE(wait_until(is_on_time, 10));
+}
+
+TEST_F(send_loop, a_chunk_that_nobody_takes_is_followed_by_a_pause_for_each_stream) {
+    server.follow({.answer = "HTTP/1.0 401 Unauthorized\r\n\r\n"});
+    start_once({audio_file({})}, stream("/a") + stream("/b"));
+    ASSERT_TRUE(says("Login failed", 5));
+    EXPECT_GT(now() - started, 3.9);
+}
+
+TEST_F(send_loop, a_skip_leaves_no_frame_unfinished) {
+    write_playlist(
+        {folder.write("x.mp3", plain_frames(5000, 'x')), folder.write("y.mp3", plain_frames(5000, 'y'))});
+    start();
+    ASSERT_TRUE(says("Mounted on"));
+    child_t(command("/skip")).wait();
+    ASSERT_TRUE(wait_until([&] { return server.audio().ends_with('y'); }));
+    EXPECT_EQ(server.audio().find('y') % plain_frame_size, 4U);
+}
+
 } // namespace

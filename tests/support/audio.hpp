@@ -11,7 +11,7 @@
 constexpr double tone_level = 0.4; // of full scale
 
 struct track_t {
-    std::string format = "mp3";       // the file name's ending: mp3, mp2, ogg, flac or m4a
+    std::string format = "mp3";       // the file name's ending, such as mp3, ogg, flac or m4a
     std::vector<int> tones{440, 880}; // Hz, one for each channel
     double seconds = 1;
     int rate = 44100;

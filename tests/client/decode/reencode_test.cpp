@@ -122,4 +122,29 @@ TEST_F(reencoding, upsampling_loses_no_chunk) {
     EXPECT_TRUE(carries(sound, 440, 440, 0.3, 4.5));
 }
 
+TEST_F(reencoding, a_track_that_is_passed_on_arrives_whole_behind_one_that_failed) {
+    const std::string aac = audio_bytes({.format = "m4a", .options = {"-movflags", "faststart"}});
+    const std::string mp3 = audio_bytes({.seconds = 0.2});
+    words_t tracks;
+    for (const std::size_t size : {5000, 6000, 7000}) {
+        tracks = tracks +
+                 words_t{folder.write(std::to_string(size), aac.substr(0, size)), folder.write("mp3", mp3)};
+    }
+    EXPECT_EQ(count_of(play_once(tracks, {"-R"}), ": Read error: Error "), 3U);
+    EXPECT_EQ(count_of(server.audio(), mp3), 3U);
+    EXPECT_EQ(heard().complaints, "");
+}
+
+TEST_F(reencoding, the_end_of_a_track_is_heard_before_one_that_is_passed_on_and_never_after) {
+    play_once({audio_file({"flac", {1000}, 0.5}), audio_file({"mp3", {3000, 3000}, 0.3}),
+               audio_file({"flac", {5000}, 0.3})},
+              {"-R"});
+    const sound_t sound = heard();
+    EXPECT_EQ(sound.complaints, "");
+    EXPECT_TRUE(carries(sound, 1000, 1000, 0.535, 0.545)); // behind the encoder's delay of 51 ms
+    for (int ms = 560; ms < 1100; ms += 10) {
+        EXPECT_LT(level_of(sound, 0, 1000, ms / 1000.0, ms / 1000.0 + 0.01), 0.05) << ms;
+    }
+}
+
 } // namespace
