@@ -47,7 +47,6 @@ int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes = with_ogg_checksums({data, data + size});
     const auto in_pieces = send_in_pieces(bytes, 1 + size % 500);
     check(in_pieces.first.size() <= size);
-    // Only Ogg may hold pages back, behind junk.
-    check(bytes.starts_with("OggS") || in_pieces == send_in_pieces(bytes, size));
+    check(in_pieces == send_in_pieces(bytes, size));
     return 0;
 }

@@ -3,6 +3,8 @@
 // Calls answer 0 or a negative BRELL_ERROR_ code and keep most answers in the record for brell_get_error;
 // a null record answers BRELL_ERROR_BAD_ARGUMENTS. The library never logs or prints. A record belongs to
 // one thread at a time, except that brell_metadata_update may run beside it while no parameter changes.
+// All records share one clock, which no lock guards: call brell_send and brell_sync on one thread at a time,
+// even for different records.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +86,7 @@ const char* brell_get_audio_info(const brell_t* self, const char* key);
 
 // Connects and logs in; after a failure the record is unconnected and can be opened again.
 // The connect, the server's answer and a write that makes no progress are each given 10 seconds.
+// The look-up of a host name comes before them, and takes as long as the system's resolver does.
 int brell_open(brell_t* self);
 int brell_close(brell_t* self);
 

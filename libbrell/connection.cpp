@@ -50,9 +50,7 @@ const char* get_text(const brell_t* self, brell_text_t brell_t::*field) {
 } // namespace
 
 void brell_init() {
-    if (!std::exchange(initialised, true)) {
-        brell_sock_init();
-    }
+    initialised = initialised || brell_sock_init();
 }
 
 void brell_shutdown() {
@@ -73,7 +71,7 @@ const char* brell_version(int* major, int* minor, int* patch) {
 
 brell_t* brell_new() {
     brell_init();
-    std::unique_ptr<brell_t> self = try_new<brell_t>();
+    std::unique_ptr<brell_t> self = initialised ? try_new<brell_t>() : nullptr;
     if (!self || brell_set_host(self.get(), "localhost") != BRELL_ERROR_NONE ||
         brell_set_user(self.get(), "source") != BRELL_ERROR_NONE ||
         brell_set_agent(self.get(), "libbrell/2.2.2") != BRELL_ERROR_NONE) {

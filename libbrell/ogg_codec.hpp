@@ -18,7 +18,7 @@ struct brell_ogg_codec_t {
 
     // All three stay empty for a codec that we do not know.
     void* codec_data = nullptr;
-    int (*read_page)(brell_ogg_codec_t& codec) = nullptr; // takes the packets of the page in `stream`
+    int (*read_page)(brell_ogg_codec_t& codec) = nullptr; // takes the packets in `stream`; -1 gives it up
     void (*free_data)(void* codec_data) = nullptr;
 
     owned<brell_ogg_codec_t, brell_ogg_free_codec> next;

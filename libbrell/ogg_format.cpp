@@ -58,7 +58,10 @@ void time_page(brell_t& self, brell_ogg_state_t& state, ogg_page& page) {
     for (brell_ogg_codec_t* codec = state.codecs.get(); codec; codec = codec->next.get()) {
         if (codec->read_page && codec->stream.serialno == ogg_page_serialno(&page)) {
             ogg_stream_pagein(&codec->stream, &page);
-            codec->read_page(*codec);
+            if (codec->read_page(*codec) < 0) {
+                codec->read_page = nullptr; // the stream goes on without timing, and nothing of it is kept
+                ogg_stream_clear(&codec->stream);
+            }
             self.senttime = std::max(self.senttime, codec->codec_time);
             return;
         }
@@ -101,7 +104,10 @@ int brell_ogg_send(brell_t& self, std::span<const std::uint8_t> audio) {
     std::copy(audio.begin(), audio.end(), buffer);
     ogg_sync_wrote(&state.sync, std::ssize(audio));
 
-    for (ogg_page page{}; ogg_sync_pageout(&state.sync, &page) == 1;) {
+    for (ogg_page page{}; const int found = ogg_sync_pageout(&state.sync, &page);) {
+        if (found < 0) {
+            continue; // bytes that are no page were skipped
+        }
         if (!ogg_page_bos(&page)) {
             time_page(self, state, page);
         } else if (!begin_stream(self, state, page)) {

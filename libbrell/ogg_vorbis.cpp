@@ -37,22 +37,20 @@ int brell_vorbis_read_page(brell_ogg_codec_t& codec) {
     auto& vorbis = *static_cast<brell_vorbis_t*>(codec.codec_data);
     ogg_packet packet{};
 
-    if (codec.headers < header_packets) {
-        for (; ogg_stream_packetout(&codec.stream, &packet) > 0; ++codec.headers) {
-            if (vorbis_synthesis_headerin(&vorbis.info, &vorbis.comment, &packet) < 0) {
-                return -1;
-            }
-        }
-        return 0;
-    }
-
     std::int64_t samples = 0;
-    while (ogg_stream_packetout(&codec.stream, &packet) > 0) {
-        samples += brell_vorbis_packet_samples(vorbis, packet);
+    while (const int found = ogg_stream_packetout(&codec.stream, &packet)) {
+        if (found < 0) {
+            continue; // a page is missing
+        }
+        if (codec.headers >= header_packets) {
+            samples += brell_vorbis_packet_samples(vorbis, packet);
+        } else if (vorbis_synthesis_headerin(&vorbis.info, &vorbis.comment, &packet) < 0) {
+            return -1;
+        } else {
+            ++codec.headers;
+        }
     }
-    if (vorbis.info.rate > 0) { // libvorbis clears the information when it refuses a header
-        codec.codec_time += samples * 1'000'000 / vorbis.info.rate;
-    }
+    codec.codec_time += samples * 1'000'000 / vorbis.info.rate; // libvorbis refuses a rate of 0
     return 0;
 }
 

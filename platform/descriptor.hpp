@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cerrno>
+#include <poll.h>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -35,6 +37,8 @@ auto retry_interrupted(Call call) {
 
 bool descriptor_write_all(int descriptor, std::string_view bytes);
 
-// Waits for poll events; a negative time-out waits for ever.
-// Answers the events that came, 0 after the time-out, -1 on an error.
+// As poll(2), but signals neither end the wait nor lengthen it. A negative time-out waits for ever.
+int descriptor_wait_any(std::span<pollfd> entries, int timeout_ms);
+
+// The same for one descriptor. Answers the events that came, 0 after the time-out, -1 on an error.
 int descriptor_wait(int descriptor, short events, int timeout_ms);

@@ -187,7 +187,7 @@ dos_result_t DosCloseMuxWaitSem(dos_muxwait_t* muxwait) {
 
 dos_result_t DosWaitMuxWaitSem(const HMUX& muxwait, int timeout_ms, std::size_t& index) {
     std::vector<pollfd>& events = muxwait->events;
-    const int ready = retry_interrupted([&] { return poll(events.data(), events.size(), timeout_ms); });
+    const int ready = descriptor_wait_any(events, timeout_ms);
     if (ready <= 0) {
         return result_of_poll(ready);
     }

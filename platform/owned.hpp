@@ -29,9 +29,11 @@ std::unique_ptr<T[]> try_new_array(std::size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// For state that other threads may still use while the process exits: it is never destroyed.
+// For state that other threads may still use while the process exits: it is never destroyed. It takes no
+// memory from the heap, so the first use cannot fail.
 template <typename T>
 T& immortal() {
-    static T& instance = *new T();
+    alignas(T) static std::byte storage[sizeof(T)];
+    static T& instance = *new (storage) T();
     return instance;
 }

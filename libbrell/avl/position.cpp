@@ -1,8 +1,8 @@
 #include "libbrell/avl/position.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -107,11 +107,9 @@ int avl_key_span(const avl_tree_t& tree, const void* key, std::uint32_t& low, st
 
 int avl_two_key_span(const avl_tree_t& tree, const void* a, const void* b, std::uint32_t& low,
                      std::uint32_t& high) {
-    if (tree.compare(tree.compare_argument, a, b) > 0) {
-        std::swap(a, b);
-    }
-    low = bound(tree, a, AVL_LEFT);
-    high = bound(tree, b, AVL_RIGHT);
+    // The two are never compared with each other: they need not be of the stored keys' type.
+    low = std::min(bound(tree, a, AVL_LEFT), bound(tree, b, AVL_LEFT));
+    high = std::max(bound(tree, a, AVL_RIGHT), bound(tree, b, AVL_RIGHT));
     return 0;
 }
 

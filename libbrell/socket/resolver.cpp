@@ -28,10 +28,9 @@ char* copy_text(const char* text, std::span<char> buffer) {
 
 } // namespace
 
-void brell_resolver_init() {
-    if (HMTX& mutex = immortal<resolver_t>().mutex; !mutex) {
-        brell_mutex_create(&mutex);
-    }
+bool brell_resolver_init() {
+    HMTX& mutex = immortal<resolver_t>().mutex;
+    return mutex || brell_mutex_create(&mutex) == NO_ERROR;
 }
 
 void brell_resolver_shutdown() {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-void brell_resolver_init();
+bool brell_resolver_init(); // false when memory runs out
 void brell_resolver_shutdown();
 
 bool brell_resolver_is_address(const char* text);

@@ -70,8 +70,8 @@ descriptor_t new_tcp_socket() {
 
 } // namespace
 
-void brell_sock_init() {
-    brell_resolver_init();
+bool brell_sock_init() {
+    return brell_resolver_init();
 }
 
 void brell_sock_shutdown() {

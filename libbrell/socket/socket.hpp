@@ -28,7 +28,7 @@ enum : int {
     BRELL_SOCK_TIMEOUT = -2,
 };
 
-void brell_sock_init();
+bool brell_sock_init(); // false when memory runs out
 void brell_sock_shutdown();
 
 int brell_sock_error();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
 #include <random>
@@ -127,6 +128,21 @@ TEST_F(avl, agrees_with_a_sorted_vector_through_a_long_random_run) {
             check_lookups(any_value(), any_value());
         }
     }
+}
+
+TEST_F(avl, the_spans_compare_the_searched_keys_with_stored_ones_only) {
+    for (const int value : {1, 2, 2, 3, 4}) {
+        insert(value);
+    }
+    tree->compare = [](void*, const void* text, const void* stored) {
+        return std::atoi(static_cast<const char*>(text)) - value_of(stored);
+    };
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    avl_key_span(*tree, "2   ", low, high);
+    EXPECT_EQ(std::pair(low, high), std::pair(1U, 3U));
+    avl_two_key_span(*tree, "3   ", "2   ", low, high);
+    EXPECT_EQ(std::pair(low, high), std::pair(1U, 4U));
 }
 
 TEST_F(avl, a_tree_and_its_nodes_each_have_a_lock_of_their_own) {

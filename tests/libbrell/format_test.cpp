@@ -46,13 +46,14 @@ TEST_F(format, mp3_arrives_as_its_frames_alone_in_pieces_of_any_size) {
     }
 }
 
-TEST_F(format, chained_ogg_arrives_unchanged_and_only_vorbis_counts_as_time) {
+TEST_F(format, chained_ogg_arrives_as_its_pages_alone_and_only_vorbis_counts_as_time) {
     const std::string chain = audio_bytes({.format = "ogg", .seconds = 2}) +
                               audio_bytes({.format = "ogg", .options = {"-c:a", "flac"}}) +
                               audio_bytes({.format = "ogg", .tones = {440}, .rate = 22050});
+    const std::string with_junk = "junk, junk" + std::string(chain).insert(chain.rfind("OggS"), "junk");
     brell_set_format(record, BRELL_FORMAT_OGG);
     for (const std::size_t piece_size : {1, 1000, 1'000'000}) {
-        EXPECT_TRUE(send_in_pieces(chain, piece_size) == chain);
+        EXPECT_TRUE(send_in_pieces(with_junk, piece_size) == chain);
         EXPECT_NEAR(microseconds, 3'000'000, 50'000); // each link ends with a whole block
     }
 }

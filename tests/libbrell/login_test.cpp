@@ -5,6 +5,7 @@
 #include "tests/libbrell/fixture.hpp"
 #include "tests/support/allocation.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/interval_timer.hpp"
 
 #include <gmock/gmock.h>
 #include <sys/socket.h>
@@ -141,6 +142,7 @@ TEST_F(login, each_answer_has_its_code_and_leaves_the_record_reusable) {
         {BRELL_PROTOCOL_ICY, {.answer = "invalid password\n\n"}, BRELL_ERROR_LOGIN},
     };
     record->timeout_seconds = 2;
+    const interval_timer_t timer;
     const std::size_t descriptors = count_entries("/proc/self/fd");
     for (const auto& [protocol, rules, code] : cases) {
         SCOPED_TRACE(rules.answer->substr(0, 30));
@@ -162,6 +164,7 @@ TEST_F(login, a_server_that_refuses_or_ignores_the_connect_cannot_be_connected) 
     brell_metadata_add(song.get(), "song", "x");
     brell_set_port(record, port);
     record->timeout_seconds = 1;
+    const interval_timer_t timer;
     EXPECT_EQ(brell_open(record), BRELL_ERROR_NO_CONNECT);
 
     // Once its backlog is full, a listener leaves further connects unanswered.
@@ -170,6 +173,10 @@ TEST_F(login, a_server_that_refuses_or_ignores_the_connect_cannot_be_connected) 
     EXPECT_EQ(brell_open(record), BRELL_ERROR_NO_CONNECT);
     EXPECT_EQ(brell_metadata_update(record, song.get()), BRELL_ERROR_NO_CONNECT);
     EXPECT_STREQ(brell_get_error(record), "Couldn't connect");
+
+    brell_set_host(record, "a..b"); // malformed, so no name server is asked
+    brell_set_port(record, server.port());
+    EXPECT_EQ(brell_open(record), BRELL_ERROR_NO_CONNECT);
 }
 
 TEST_F(login, a_non_blocking_record_gets_there_step_by_step) {

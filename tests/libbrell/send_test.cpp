@@ -4,6 +4,7 @@
 #include "tests/libbrell/fixture.hpp"
 #include "tests/support/audio.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/interval_timer.hpp"
 
 namespace {
 
@@ -28,6 +29,17 @@ TEST_F(sending, what_a_busy_socket_leaves_is_queued_and_goes_first) {
     EXPECT_TRUE(finish().audio == sent);
 }
 
+TEST_F(sending, what_is_queued_at_the_close_does_not_go_out_on_the_next_connection) {
+    ASSERT_EQ(brell_open(record), BRELL_ERROR_NONE);
+    ASSERT_EQ(brell_queue_append(record->wqueue, bytes_of(plain_frames(1, 'x'))), BRELL_ERROR_NONE);
+    brell_close(record);
+
+    ASSERT_EQ(brell_open(record), BRELL_ERROR_NONE);
+    brell_send(record, bytes_of(plain_frames(1)));
+    const source_t source = finish();
+    EXPECT_TRUE(source.login.starts_with("SOURCE ") && source.audio == plain_frames(1));
+}
+
 TEST_F(sending, a_server_that_stops_reading_or_hangs_up_is_a_socket_error) {
     const std::string frames = plain_frames(100);
     const auto send_until_it_fails = [&] {
@@ -38,6 +50,7 @@ TEST_F(sending, a_server_that_stops_reading_or_hangs_up_is_a_socket_error) {
         return result;
     };
     record->timeout_seconds = 1;
+    const interval_timer_t timer;
 
     ASSERT_EQ(brell_open(record), BRELL_ERROR_NONE);
     server.follow({.reads = false});

@@ -2,8 +2,11 @@
 
 #include "platform/shared_name.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/interval_timer.hpp"
+#include "tests/support/wait.hpp"
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,7 +47,8 @@ TEST(event_semaphore, a_name_has_one_owner_and_goes_with_it) {
     EXPECT_EQ(DosWaitMuxWaitSem(muxwait, 0, index), NO_ERROR);
     EXPECT_EQ(index, 0U);
     DosResetEventSem(events[0]);
-    EXPECT_EQ(DosWaitMuxWaitSem(muxwait, 1, index), ERROR_TIMEOUT);
+    const interval_timer_t timer;
+    EXPECT_EQ(DosWaitMuxWaitSem(muxwait, 200, index), ERROR_TIMEOUT);
     ASSERT_EQ(DosOpenEventSem(name.c_str(), other), NO_ERROR);
     EXPECT_EQ(DosPostEventSem(other), NO_ERROR);
     EXPECT_EQ(DosWaitMuxWaitSem(muxwait, 0, index), NO_ERROR);
@@ -54,6 +58,22 @@ TEST(event_semaphore, a_name_has_one_owner_and_goes_with_it) {
     EXPECT_EQ(DosOpenEventSem(name.c_str(), other), ERROR_SEM_NOT_FOUND);
     ASSERT_EQ(DosCreateEventSem(name.c_str(), events[1], false), NO_ERROR);
     EXPECT_EQ(DosWaitEventSem(events[1], 0), ERROR_TIMEOUT) << "the old owner's post must not live on";
+}
+
+TEST(event_semaphore, a_test_that_is_killed_leaves_no_names_behind) {
+    const scratch_folder_t folder;
+    const auto create_and_die = [&] {
+        const unique_name_t id;
+        shared_name_t paths;
+        HEV event;
+        shared_name_locate("\\" + id.text(), paths);
+        if (DosCreateEventSem(("\\" + id.text()).c_str(), event, false) == NO_ERROR) {
+            folder.write("path", paths.object);
+            raise(SIGKILL);
+        }
+    };
+    EXPECT_EXIT(create_and_die(), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(read_file(folder.path("path"))); }, 10));
 }
 
 TEST(event_semaphore, other_users_can_neither_reach_it_nor_plant_its_folder) {

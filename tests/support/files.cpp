@@ -1,6 +1,7 @@
 #include "tests/support/files.hpp"
 
 #include "platform/shared_name.hpp"
+#include "tests/support/wait.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,16 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string control_folder() {
+    shared_name_t paths;
+    require(shared_name_locate("\\", paths) == NO_ERROR, "use the control folder");
+    return fs::path(paths.object).parent_path();
+}
+
+} // namespace
 
 void require(bool condition, const std::string& what) {
     if (!condition) {
@@ -62,15 +73,15 @@ std::string scratch_folder_t::write(const std::string& name, std::string_view by
     return path(name);
 }
 
-unique_name_t::unique_name_t() : text_("t" + std::to_string(std::random_device()() | 1U << 31)) {}
+// The remover waits for the end of its input, in a session of its own where Ctrl-C does not reach it.
+unique_name_t::unique_name_t()
+    : text_("t" + std::to_string(std::random_device()() | 1U << 31)),
+      remover_({"setsid", "--fork", "--wait", "sh", "-c", R"(echo; cat; rm -f "$0"/*"$1"*)", control_folder(),
+                text_}) {
+    require(wait_until([&] { return !remover_.output().empty(); }), "start setsid");
+}
 
 unique_name_t::~unique_name_t() {
-    shared_name_t paths;
-    shared_name_locate("\\", paths);
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(fs::path(paths.object).parent_path(), ignored)) {
-        if (count_of(entry.path().filename().native(), text_) > 0) {
-            fs::remove(entry.path(), ignored);
-        }
-    }
+    remover_.close_input();
+    remover_.wait();
 }

@@ -1,6 +1,8 @@
 // Files, folders and texts.
 #pragma once
 
+#include "tests/support/child.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,7 +43,8 @@ private:
     std::string path_;
 };
 
-// A name for semaphores, pipes and instances that nobody else uses. What they leave behind goes with it.
+// A name for semaphores, pipes and instances that nobody else uses. What they leave behind goes with it,
+// also when this process is interrupted or killed.
 class unique_name_t {
 public:
     unique_name_t();
@@ -52,4 +55,5 @@ public:
 
 private:
     std::string text_;
+    child_t remover_;
 };
