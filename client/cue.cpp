@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,9 +97,7 @@ void drov_cue_update(const drov_input_t& input) {
 }
 
 void drov_cue_shutdown() {
-    const drov_filename_t* name = drov_cue_get_filename();
-    struct stat status {};
-    if (name && lstat(name->path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) { // never /dev/null
+    if (const drov_filename_t* name = drov_cue_get_filename()) {
         drov_util_remove(name->path.c_str());
     }
 }

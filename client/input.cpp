@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -23,16 +22,12 @@ constexpr std::array readers{drov_flac_open, drov_mp4_open, drov_mp3_open, drov_
 constexpr int lowest_samplerate = 1000;
 constexpr int highest_samplerate = 768'000;
 
-// How long a silent pipe can keep a shutdown request waiting.
-constexpr int silence_check_ms = 200;
-
 descriptor_t open_descriptor(const drov_input_t& input) {
     if (drov_input_is_stdin(input)) {
         drov_log_debug("Reading audio from stdin");
         return descriptor_t{fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)};
     }
-    // A FIFO without a writer is then waited for in the read, which a shutdown can end.
-    return descriptor_t{open(input.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    return drov_util_open_read(input.path);
 }
 
 // Empty, with the last error set, when there is nothing to read.
@@ -85,16 +80,9 @@ bool drov_input_is_stdin(const drov_input_t& input) {
 }
 
 std::ptrdiff_t drov_input_read_some(const drov_input_t& input, drov_buffer_t buffer) {
-    for (;;) {
-        drov_setup_shutdown_if_requested();
-        if (input.filesize == 0 && descriptor_wait(input.fd.get(), POLLIN, silence_check_ms) == 0) {
-            continue;
-        }
-        const ssize_t count = read(input.fd.get(), buffer.data(), buffer.size());
-        if (count >= 0 || (errno != EINTR && errno != EAGAIN)) {
-            return count;
-        }
-    }
+    const std::ptrdiff_t count = drov_util_read(input.fd.get(), buffer.data(), buffer.size());
+    drov_setup_shutdown_if_requested();
+    return count;
 }
 
 std::ptrdiff_t drov_input_read_at(const drov_input_t& input, std::int64_t offset, drov_buffer_t buffer) {

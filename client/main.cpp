@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
     process_init();
     drov_util_set_args(argc, argv);
+    drov_util_keep_start_folder();
     drov_setup_initialize();
     drov_stream_loop(drov_config());
 }

@@ -30,6 +30,10 @@ constexpr std::array<protocol_t, 3> protocols{{
     {BRELL_PROTOCOL_HTTP, "http"},
 }};
 
+const protocol_t& protocol_of(drov_protocol_t number) {
+    return protocols[number < protocols.size() ? number : DROV_PROTOCOL_XAUDIOCAST];
+}
+
 std::atomic<bool> shutdown_requested{false};
 
 void drov_setup_configure(drov_config_t& config) {
@@ -62,7 +66,7 @@ void configure_connection(const drov_stream_t& stream, const std::string& agent)
     brell_set_port(connection, stream.port);
     brell_set_password(connection, stream.password.c_str());
     brell_set_format(connection, BRELL_FORMAT_MP3);
-    brell_set_protocol(connection, protocols[stream.protocol].library_number);
+    brell_set_protocol(connection, protocol_of(stream.protocol).library_number);
     if (stream.dumpfile) {
         brell_set_dumpfile(connection, stream.dumpfile->c_str());
     }
@@ -153,6 +157,10 @@ void drov_setup_request_shutdown() {
     shutdown_requested = true;
 }
 
+bool drov_setup_is_shutdown_requested() {
+    return shutdown_requested;
+}
+
 void drov_setup_shutdown_if_requested() {
     if (shutdown_requested) {
         drov_setup_shutdown();
@@ -160,5 +168,5 @@ void drov_setup_shutdown_if_requested() {
 }
 
 const char* drov_setup_protocol_name(drov_protocol_t protocol) {
-    return protocols[protocol].name;
+    return protocol_of(protocol).name;
 }

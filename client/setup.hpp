@@ -10,6 +10,7 @@ void drov_setup_initialize();
 
 // Any thread: asks the main thread to shut down at its next safe point.
 void drov_setup_request_shutdown();
+bool drov_setup_is_shutdown_requested();
 
 // A safe point of the main thread: it does not return if a shutdown has been requested.
 void drov_setup_shutdown_if_requested();

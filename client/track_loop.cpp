@@ -44,6 +44,7 @@ void drov_stream_loop(drov_config_t& config) {
 
         const std::string path = drov_playlist_get_next().value_or("");
         if (path.empty()) {
+            drov_setup_shutdown_if_requested(); // which ends the playlist's waiting
             drov_log("Playlist file name is empty, shutting down.");
             break;
         }

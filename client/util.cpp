@@ -1,6 +1,7 @@
 #include "client/util.hpp"
 
 #include "client/log.hpp"
+#include "client/setup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,13 +10,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
 
+// How long a silent pipe can keep a shutdown request waiting.
+constexpr int silence_check_ms = 200;
+
 int argument_count = 0;
 const char* const* argument_vector = nullptr;
+int start_folder = AT_FDCWD;
+
+int descriptor_in(void* cookie) {
+    return static_cast<descriptor_t*>(cookie)->get();
+}
+
+// For a stream whose cookie is its descriptor_t.
+constexpr cookie_io_functions_t reading_functions{
+    .read = [](void* cookie, char* buffer,
+               std::size_t size) { return drov_util_read(descriptor_in(cookie), buffer, size); },
+    .write = nullptr,
+    .seek =
+        [](void* cookie, off64_t* offset, int whence) {
+            *offset = lseek(descriptor_in(cookie), *offset, whence);
+            return *offset < 0 ? -1 : 0;
+        },
+    .close =
+        [](void* cookie) {
+            return std::unique_ptr<descriptor_t>(static_cast<descriptor_t*>(cookie))->close();
+        },
+};
 
 } // namespace
 
@@ -30,6 +57,10 @@ int drov_util_get_argc() {
 
 const char* const* drov_util_get_argv() {
     return argument_vector;
+}
+
+void drov_util_keep_start_folder() {
+    start_folder = open(".", O_PATH | O_CLOEXEC);
 }
 
 const char* drov_util_nullstr(const char* text) {
@@ -61,7 +92,7 @@ descriptor_t drov_util_open_write(const char* path, int flags, drov_name_origin_
     if (origin == DROV_NAME_MADE_UP) {
         flags |= O_NOFOLLOW | O_NONBLOCK; // a planted FIFO would hold the open for ever
     }
-    return descriptor_t{path ? open(path, flags | O_CREAT | O_CLOEXEC, DEFFILEMODE) : -1};
+    return descriptor_t{path ? openat(start_folder, path, flags | O_CREAT | O_CLOEXEC, DEFFILEMODE) : -1};
 }
 
 drov_file_t drov_util_fopen_write(const char* path, const char* mode, drov_name_origin_t origin) {
@@ -75,7 +106,12 @@ drov_file_t drov_util_fopen_write(const char* path, const char* mode, drov_name_
 }
 
 drov_file_t drov_util_fopen_read(const char* path) {
-    return drov_file_t{path && path[0] != '\0' ? std::fopen(path, "re") : nullptr};
+    auto descriptor = std::make_unique<descriptor_t>(drov_util_open_read(path));
+    drov_file_t file{*descriptor ? fopencookie(descriptor.get(), "r", reading_functions) : nullptr};
+    if (file) {
+        std::ignore = descriptor.release();
+    }
+    return file;
 }
 
 int drov_util_fclose(std::FILE* file) {
@@ -83,11 +119,25 @@ int drov_util_fclose(std::FILE* file) {
 }
 
 descriptor_t drov_util_open_read(const char* path) {
-    return descriptor_t{path ? open(path, O_RDONLY | O_CLOEXEC) : -1};
+    return descriptor_t{path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1};
 }
 
 bool drov_util_valid_descriptor(int descriptor) {
     return descriptor >= 0;
+}
+
+std::ptrdiff_t drov_util_read(int descriptor, void* buffer, std::size_t size) {
+    while (!drov_setup_is_shutdown_requested()) {
+        if (descriptor_wait(descriptor, POLLIN, silence_check_ms) == 0) {
+            continue;
+        }
+        const ssize_t count = read(descriptor, buffer, size);
+        if (count >= 0 || (errno != EINTR && errno != EAGAIN)) {
+            return count;
+        }
+    }
+    errno = ECANCELED;
+    return -1;
 }
 
 std::optional<std::string> drov_util_read_line(std::FILE* file) {
@@ -133,7 +183,10 @@ int drov_util_file_type(int descriptor) {
 }
 
 int drov_util_remove(const char* path) {
-    return path ? std::remove(path) : -1;
+    struct stat status {};
+    const bool is_regular =
+        path && fstatat(start_folder, path, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+    return is_regular ? unlinkat(start_folder, path, 0) : -1;
 }
 
 int drov_util_mkdir(const char* path) {

@@ -13,22 +13,28 @@ namespace {
 
 void (*interrupt_handler)() = nullptr;
 
-sigset_t interrupt_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
+sigset_t interrupt_signals;
+sigset_t blocked_signals;
+
+// For this thread and those that it starts. The REXX interpreter replaces handlers, but leaves masks alone.
+void block(int signal) {
+    sigaddset(&blocked_signals, signal);
+    pthread_sigmask(SIG_BLOCK, &blocked_signals, nullptr);
 }
 
-void mask_interrupts(int how) {
-    const sigset_t signals = interrupt_signals();
-    pthread_sigmask(how, &signals, nullptr);
+// The commands that a script runs get their signals as usual, even if we were started with SIGPIPE ignored.
+void unblock_in_child() {
+    std::signal(SIGPIPE, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &blocked_signals, nullptr);
+}
+
+bool is_ignored(int signal) {
+    struct sigaction action {};
+    return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
 }
 
 void await_interrupts(void* /*argument*/) {
-    const sigset_t signals = interrupt_signals();
-    for (int received = 0; sigwait(&signals, &received) == 0;) {
+    for (int received = 0; sigwait(&interrupt_signals, &received) == 0;) {
         interrupt_handler();
     }
 }
@@ -36,8 +42,8 @@ void await_interrupts(void* /*argument*/) {
 } // namespace
 
 void process_init() {
-    // A handler that does nothing, unlike SIG_IGN, is not passed on to the commands that a script runs.
-    std::signal(SIGPIPE, [](int) {});
+    block(SIGPIPE);
+    pthread_atfork(nullptr, nullptr, unblock_in_child);
 
     for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(standard, F_GETFD) < 0) {
@@ -48,8 +54,12 @@ void process_init() {
 
 bool process_catch_interrupt(void (*handler)()) {
     interrupt_handler = handler;
-    mask_interrupts(SIG_BLOCK);
-    pthread_atfork(nullptr, nullptr, [] { mask_interrupts(SIG_UNBLOCK); });
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        block(signal);
+        if (signal != SIGHUP || !is_ignored(signal)) {
+            sigaddset(&interrupt_signals, signal);
+        }
+    }
     dos_thread_id_t thread = 0;
     return DosCreateThread(thread, await_interrupts, nullptr, CREATE_READY, 0) == NO_ERROR;
 }

@@ -57,8 +57,8 @@ bool drov_control_pipe_client(const std::string& id, bool once) {
         }
         const std::string text = drov_cue_display_feed(display, {buffer.data(), count});
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            break; // nobody reads us any more, and the pipe has room for one client only
+            return !once; // nobody reads us any more, and the pipe has room for one client only
         }
     }
-    return true;
+    return !once || display.has_shown;
 }

@@ -20,5 +20,5 @@ std::string drov_control_pipe_name(const std::string& id);
 // Both answer whether the instance was reached, and log why not.
 bool drov_control_send_command(const std::string& id, drov_command_t command);
 
-// Shows what the instance is playing, once or until it goes away.
+// Shows what the instance is playing, once or until it goes away. Once is a failure if nothing was shown.
 bool drov_control_pipe_client(const std::string& id, bool once);

@@ -163,7 +163,9 @@ bool await_command(drov_control_t& block) {
     if (command == DROV_CONTROL_SKIP) {
         drov_stream_skip();
     } else if (command == DROV_CONTROL_ROTATE) {
-        drov_log_reopen();
+        if (!drov_log_reopen() && !drov_setup_is_shutdown_requested()) {
+            drov_log("%s", drov_log_get_error());
+        }
         drov_playlist_reload();
     }
     return command != DROV_CONTROL_SHUTDOWN;

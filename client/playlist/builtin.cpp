@@ -27,9 +27,10 @@ builtin_t& state() {
     return immortal<builtin_t>();
 }
 
+// None for a FIFO, which every line that is written to it would make seem changed.
 std::optional<timestamp_t> modification_time(const std::string& path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return timestamp_t{status.st_mtim.tv_sec, status.st_mtim.tv_nsec};

@@ -35,7 +35,7 @@ drov_playlist_type_t drov_playlist_type(std::string_view name);
 int drov_playlist_init();
 void drov_playlist_shutdown();
 
-// The next path; none when the module has no more.
+// The next path; none when the module has no more, or has stopped waiting for one because of a shutdown.
 std::optional<std::string> drov_playlist_get_next();
 
 // The current track's song text and line, if the module knows them.

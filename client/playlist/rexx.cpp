@@ -3,6 +3,7 @@
 #include "client/bytes.hpp"
 #include "client/config.hpp"
 #include "client/log.hpp"
+#include "client/setup.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_semaphore.hpp"
 #include "platform/owned.hpp"
@@ -13,6 +14,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <span>
 
@@ -40,7 +42,7 @@ struct next_track_t {
 };
 
 struct script_t {
-    // Set before the script starts. The settings are copies: a script may outlive the configuration.
+    // Set before the script first starts. The settings are copies: a script may outlive the configuration.
     std::string file_name;
     std::string playlist_file;
     bool randomize = false;
@@ -49,7 +51,7 @@ struct script_t {
 
     dos_thread_id_t thread = 0;
     std::atomic<bool> running{false};
-    std::atomic<bool> killed{false};
+    std::atomic<bool> killed{false}; // until the next one has been started
     std::atomic<command_t> command_number{DROV_REXX_INIT};
 
     std::mutex next_track_lock; // never held across a wait
@@ -146,7 +148,7 @@ constexpr struct {
 
 // Regina knows a function only on the thread that registered it.
 void register_functions() {
-    // Its first call on a thread also takes over the hang-up signal, which would undo nohup.
+    // Its first call on a thread also takes over the hang-up signal, which would undo nohup for its commands.
     struct sigaction hang_up {};
     sigaction(SIGHUP, nullptr, &hang_up);
     for (const auto& [name, handler] : external_functions) {
@@ -185,22 +187,48 @@ bool has_thread() {
     return DosWaitThread(script().thread, DCWW_NOWAIT) == ERROR_THREAD_NOT_TERMINATED;
 }
 
-bool drov_playlist_rexx_start(const drov_playlist_t& playlist) {
+// False, with the last error set, unless the script is waiting for its first command.
+bool drov_playlist_rexx_start() {
     script_t& state = script();
-    if (has_thread() || DosCreateEventSem(nullptr, state.ready, false) != NO_ERROR ||
-        DosCreateEventSem(nullptr, state.command, false) != NO_ERROR) {
+    const auto fail = [&](const char* reason) {
+        drov_log_error("%s %s", state.file_name.c_str(), reason);
         return false;
+    };
+    if (has_thread()) {
+        return fail("has not ended yet");
     }
-    // Without a directory in the name, Regina would not look in the current one for root.
-    const char* directory = playlist.module.find('/') == std::string::npos ? "./" : "";
-    state.file_name = directory + (playlist.module + ".rexx").substr(0, longest_file_name);
-    state.playlist_file = playlist.file;
-    state.randomize = playlist.randomize;
     state.killed = false;
+    if (DosCreateEventSem(nullptr, state.ready, false) != NO_ERROR ||
+        DosCreateEventSem(nullptr, state.command, false) != NO_ERROR ||
+        DosCreateThread(state.thread, drov_playlist_rexx_thread, nullptr, CREATE_READY, script_stack_size) !=
+            NO_ERROR) {
+        return fail("could not be given a thread");
+    }
+    if (DosWaitEventSem(state.ready, start_timeout_ms) != NO_ERROR) {
+        return fail("did not ask for a command in time");
+    }
+    return state.running || fail("ended without asking for a command");
+}
 
-    return DosCreateThread(state.thread, drov_playlist_rexx_thread, nullptr, CREATE_READY,
-                           script_stack_size) == NO_ERROR &&
-           DosWaitEventSem(state.ready, start_timeout_ms) == NO_ERROR;
+// The restarted script gets no "INIT".
+bool restart() {
+    const bool has_started = drov_playlist_rexx_start();
+    if (!has_started) {
+        drov_log("Could not restart the script: %s", drov_log_get_error());
+    }
+    return has_started;
+}
+
+// A halt takes effect only after the shell command that the script is in, which may be too late for the
+// reload.
+bool restart_late() {
+    for (unsigned waited = 0; has_thread() && waited < start_timeout_ms; waited += stop_pause_ms) {
+        if (drov_setup_is_shutdown_requested()) {
+            return false;
+        }
+        DosSleep(stop_pause_ms);
+    }
+    return restart();
 }
 
 bool drov_playlist_rexx_command(command_t command) {
@@ -240,7 +268,7 @@ std::string drov_playlist_rexx_get_metadata() {
 }
 
 std::optional<std::string> drov_playlist_rexx_get_next() {
-    if (!drov_playlist_rexx_command(DROV_REXX_GET_NEXT)) {
+    if ((script().killed && !restart_late()) || !drov_playlist_rexx_command(DROV_REXX_GET_NEXT)) {
         return std::nullopt;
     }
     const next_track_t track = next_track();
@@ -255,10 +283,9 @@ void drov_playlist_rexx_shutdown() {
     drov_playlist_rexx_stop();
 }
 
-// The restarted script gets no "INIT".
 int drov_playlist_rexx_reload() {
     drov_playlist_rexx_shutdown();
-    return drov_playlist_rexx_start(drov_config().playlist) ? 0 : -1;
+    return restart() ? 0 : -1;
 }
 
 // Regina would otherwise hand the name of a function that it does not know to a shell.
@@ -270,8 +297,15 @@ void forbid_commands_as_functions() {
 } // namespace
 
 int drov_playlist_rexx_init(drov_playlist_t& playlist) {
+    // The whole path: the script may change the current folder, where Regina does not look for root anyway.
+    std::error_code ignored;
+    script().file_name =
+        std::filesystem::absolute((playlist.module + ".rexx").substr(0, longest_file_name), ignored);
+    script().playlist_file = playlist.file;
+    script().randomize = playlist.randomize;
+
     forbid_commands_as_functions();
-    if (!drov_playlist_rexx_start(playlist) || !drov_playlist_rexx_command(DROV_REXX_INIT)) {
+    if (!drov_playlist_rexx_start() || !drov_playlist_rexx_command(DROV_REXX_INIT)) {
         drov_log_error("Execution of 'drov_init' failed");
         return -1;
     }

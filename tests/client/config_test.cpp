@@ -1,4 +1,5 @@
 #include "client/command_line.hpp"
+#include "client/setup.hpp"
 #include "tests/client/fixture.hpp"
 
 #include <filesystem>
@@ -92,6 +93,10 @@ TEST_F(configuration, switches_override_the_file_and_a_second_mount_replaces_its
     EXPECT_EQ(summary(config.streams[1]), defaults_with("/b", 96));
     EXPECT_EQ(config.playlist.type, DROV_PLAYLIST_BUILTIN);
     EXPECT_TRUE(config.playlist.randomize && !config.verbose);
+}
+
+TEST(protocol, a_number_that_is_not_known_means_xaudiocast) {
+    EXPECT_STREQ(drov_setup_protocol_name(static_cast<drov_protocol_t>(3)), "xaudiocast");
 }
 
 using start_up = station_fixture_t;

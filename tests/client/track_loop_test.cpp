@@ -1,5 +1,6 @@
 #include "tests/client/fixture.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +55,26 @@ TEST_F(track_loop, a_shutdown_ends_the_wait_for_a_silent_pipe) {
         ASSERT_TRUE(says(before_the_silence.empty() ? "Filename cleaned up" : "Updated metadata", 1));
         finish();
         EXPECT_THAT(drov->output(), Not(ContainsRegex("Error opening|transfering")));
+    }
+}
+
+TEST_F(track_loop, a_shutdown_ends_the_wait_for_a_playlist_that_is_a_silent_pipe) {
+    mkfifo(folder.path("fifo").c_str(), 0600);
+    for (const words_t& switches : {words_t{"-F", "fifo"}, {"-F", "fifo", "-r"}, {"-F", "/dev/stdin"}}) {
+        start(switches + words_t{"-v"});
+        ASSERT_TRUE(says(switches.back() == "-r" ? "Randomizing playlist" : "Startup complete"));
+        finish();
+        EXPECT_THAT(drov->output(), Not(HasSubstr("Playlist file name is empty")));
+    }
+}
+
+TEST_F(track_loop, a_playlist_that_is_a_pipe_loses_no_line) {
+    mkfifo(folder.path("fifo").c_str(), 0600);
+    const descriptor_t fifo{open(folder.path("fifo").c_str(), O_RDWR | O_CLOEXEC)};
+    start({"-F", "fifo"});
+    for (const std::string name : {"a", "b", "c", "d"}) {
+        descriptor_write_all(fifo.get(), folder.write(name, audio_bytes({.seconds = 0.6})) + "\n");
+        ASSERT_TRUE(says("/" + name + "\n"));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "tests/support/child.hpp"
 
-#include "platform/process.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/wait.hpp"
 
@@ -30,7 +29,7 @@ std::string content_of(const descriptor_t& file) {
 
 child_t::child_t(const words_t& command, const std::string& folder)
     : output_(new_memory_file()), errors_(new_memory_file()) {
-    process_init(); // writing to a child that has ended must not end us
+    std::signal(SIGPIPE, [](int) {}); // writing to a child that has ended must not end us
 
     std::array<int, 2> ends{};
     require(pipe2(ends.data(), O_CLOEXEC) == 0, "make a pipe");

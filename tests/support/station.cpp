@@ -19,7 +19,7 @@ words_t station_t::stream(const std::string& mount) const {
 void station_t::start(const words_t& switches) {
     const words_t basics{
         DROV_PROGRAM, "/id", id.text(), "-D", folder.path(), "-p", std::to_string(server.port())};
-    drov.emplace(basics + switches, folder.path());
+    drov.emplace(launcher + basics + switches, folder.path());
 }
 
 int station_t::stop() {

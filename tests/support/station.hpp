@@ -16,6 +16,7 @@ struct station_t {
     unique_name_t id;
     recording_server_t server;
     std::optional<child_t> drov;
+    words_t launcher{}; // a command that starts drov, such as nohup
 
     explicit station_t(server_options_t options = {}) : server(std::move(options)) {}
 

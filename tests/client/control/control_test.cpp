@@ -142,6 +142,14 @@ TEST_F(control, a_shutdown_overtakes_the_commands_that_wait_with_it) {
     EXPECT_FALSE(fs::exists(own_file("log")));
 }
 
+TEST_F(control, now_fails_when_the_instance_ends_with_nothing_to_show) {
+    server.follow({.answer = "HTTP/1.0 401 Unauthorized\r\n\r\n"});
+    start_once({audio_file({})});
+    ASSERT_TRUE(says("Login failed"));
+    EXPECT_EQ(run("/now"), "1: ");
+    await_end();
+}
+
 TEST_F(control, an_id_is_cut_and_leads_nowhere_else) {
     const std::string odd_id = "/../../" + id.text() + std::string(30, 'x');
     go_on_air(*this, {"/id", odd_id});

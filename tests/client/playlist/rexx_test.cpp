@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -56,6 +57,8 @@ TEST_F(rexx, a_script_chooses_tracks_line_numbers_and_song_texts) {
 
     child_t(command("/skip")).wait();
     EXPECT_TRUE(says("Playing long.mp3", 2)) << "without a new choice the last one stands";
+    finish();
+    EXPECT_THAT(drov->output(), EndsWith("REXX: SHUTDOWN\nDrov Exiting..."));
 }
 
 TEST_F(rexx, invalid_calls_raise_an_error_and_no_name_reaches_a_shell) {
@@ -134,6 +137,88 @@ TEST_F(rexx, a_script_that_spins_at_shutdown_is_halted_and_started_again) {
     start_script("nop", "call DrovSetNext , 'long.mp3'", "do forever; call sleep 0.01; end");
     rotate_and_skip(1);
     EXPECT_TRUE(says("Playing long.mp3", 2));
+}
+
+TEST_F(rexx, a_script_that_a_command_holds_beyond_the_rotate_is_started_again_once_it_has_ended) {
+    may_print_errors = true;
+    start_script("nop", "call DrovSetNext , 'long.mp3'",
+                 "do; 'until test -e uploaded; do sleep 0.1; done'; exit; end");
+    rotate_and_skip(1);
+    EXPECT_TRUE(says("/drov.rexx has not ended yet"));
+    folder.write("uploaded", "");
+    EXPECT_TRUE(says("Playing long.mp3", 2));
+}
+
+TEST_F(rexx, a_script_that_never_ends_is_not_started_again) {
+    folder.write("drov.rexx", "call on halt name shrug\n"
+                              "do while DrovCommand() <> 'SHUTDOWN'; call DrovSetNext , '" +
+                                  audio_file({}) +
+                                  "'; end\n"
+                                  "do forever; call sleep 0.1; end\nshrug: return\n");
+    start({"-S", "rexx"});
+    ASSERT_TRUE(says("Mounted on"));
+    child_t(command("/rotate")).wait();
+    EXPECT_THAT(await_end(), HasSubstr(no_next_track));
+}
+
+TEST_F(rexx, a_rotate_says_what_it_could_not_do) {
+    may_print_errors = true;
+    start_script("nop");
+    ASSERT_TRUE(says("Mounted on"));
+    std::filesystem::remove(folder.path("drov.rexx"));
+    std::filesystem::remove(own_file("log"));
+    std::filesystem::create_directory(own_file("log"));
+    child_t(command("/rotate")).wait();
+    EXPECT_TRUE(says(".log, error: Is a directory\n"));
+    EXPECT_TRUE(says("/drov.rexx ended without asking for a command\n"));
+    EXPECT_EQ(count_of(drov->output(), "Could not restart the script: "), 1U);
+}
+
+TEST_F(rexx, a_change_of_folder_moves_the_tracks_but_none_of_our_files) {
+    std::filesystem::create_directory(folder.path("music"));
+    std::filesystem::create_symlink("../long.mp3", folder.path("music/only_here.mp3"));
+    start_script("call directory 'music'", "call DrovSetNext , 'only_here.mp3'", "exit", {"-D", "."});
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(own_file("cue")); }, 10));
+    std::filesystem::remove(own_file("log"));
+    child_t(command("/rotate")).wait();
+    ASSERT_TRUE(says("REXX: SHUTDOWN"));
+    child_t(command("/skip")).wait();
+    EXPECT_TRUE(says("Playing only_here.mp3", 2));
+    finish();
+
+    EXPECT_THAT(read_file(own_file("log")), HasSubstr("Playing only_here.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(own_file("cue")));
+    EXPECT_EQ(count_entries(folder.path("music")), 1U);
+}
+
+TEST_F(rexx, sigpipe_is_harmless_after_a_command_and_commands_get_every_signal) {
+    const std::string command = "'exec grep -E ^Sig[BI] /proc/self/status';";
+    start_script(command + command);
+    ASSERT_TRUE(says("Mounted on"));
+    drov->signal(SIGPIPE);
+
+    std::istringstream masks(drov->output().substr(drov->output().find("SigBlk")));
+    for (int line = 0; line < 4; ++line) {
+        std::string name;
+        unsigned long mask = 0;
+        ASSERT_TRUE(masks >> name >> std::hex >> mask);
+        EXPECT_EQ(name == "SigBlk:" ? mask : mask & 1 << (SIGPIPE - 1), 0U) << name;
+    }
+}
+
+TEST_F(rexx, a_hang_up_ends_the_station_in_order_unless_it_was_ignored_at_the_start) {
+    launcher = {"env", "--default-signal=HUP"};
+    start_script("'true'");
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(own_file("cue")); }));
+    drov->signal(SIGHUP);
+    await_end();
+    EXPECT_FALSE(std::filesystem::exists(own_file("cue")));
+
+    launcher = {"nohup"};
+    start_script("'true'", "call DrovSetNext , 'short.mp3'");
+    ASSERT_TRUE(says("Mounted on"));
+    drov->signal(SIGHUP);
+    EXPECT_TRUE(says("Playing short.mp3", 3));
 }
 
 TEST_F(rexx, a_burst_of_commands_that_ends_in_shutdown) {
