@@ -13,6 +13,7 @@
 #include <libxml/tree.h>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -130,11 +131,37 @@ void drov_xml_parse_execution(const element_t& execution) {
     read_children(execution, keywords, "Unknown Execution keyword");
 }
 
-// libxml2's own report quotes the faulty line, which may be the one with the password.
-void report_without_quoting(void* /*context*/, xmlError* error) {
-    if (error->level == XML_ERR_FATAL) {
-        std::fprintf(stderr, "%s:%d: not well-formed (libxml2 error %d)\n", drov_util_nullstr(error->file),
-                     error->line, error->code);
+// Null for a mistake that is not a usual one.
+const char* describe_mistake(int code) {
+    switch (code) {
+    case XML_ERR_NAME_REQUIRED:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+        return "a bare & or <; in a text, write &amp; or &lt;";
+    case XML_ERR_GT_REQUIRED:
+    case XML_ERR_TAG_NAME_MISMATCH:
+    case XML_ERR_TAG_NOT_FINISHED:
+        return "a tag, here or above, is not closed or does not match its end tag";
+    case XML_ERR_INVALID_CHAR:
+        return "bytes that are not UTF-8 text; save the file as UTF-8";
+    default:
+        return nullptr;
+    }
+}
+
+// libxml2's own report quotes the faulty line, which may be the one with the password. The errors after the
+// first mostly follow from it.
+void report_without_quoting(void* has_reported, xmlError* error) {
+    if (error->level != XML_ERR_FATAL || std::exchange(*static_cast<bool*>(has_reported), true)) {
+        return;
+    }
+    const char* file = drov_util_nullstr(error->file);
+    if (const char* mistake = describe_mistake(error->code)) {
+        std::fprintf(stderr, "%s:%d: not well-formed: %s\n", file, error->line, mistake);
+    } else {
+        std::fprintf(stderr, "%s:%d: not well-formed (libxml2 error %d)\n", file, error->line, error->code);
     }
 }
 
@@ -145,7 +172,10 @@ bool drov_xml_parse_document(const std::string& path, drov_config_t& config) {
         {"Execution", drov_xml_parse_execution},
     };
 
+    bool has_reported = false;
+    xmlSetStructuredErrorFunc(&has_reported, report_without_quoting);
     const owned<xmlDoc, xmlFreeDoc> document{xmlParseFile(path.c_str())};
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!document) {
         drov_log_error("XML Parser: Error while parsing %s", path.c_str());
         return false;
@@ -178,6 +208,5 @@ bool drov_xml_parse_config(drov_config_t& config, const std::string& path) {
     }
     xmlCheckVersion(oldest_libxml);
     xmlKeepBlanksDefault(0);
-    xmlSetStructuredErrorFunc(nullptr, report_without_quoting);
     return drov_xml_parse_document(path, config);
 }

@@ -80,6 +80,30 @@ TEST_F(configuration, a_file_that_is_not_ours_changes_nothing) {
     EXPECT_EQ(summary(config.streams[0]), defaults_with("/drov", 128));
 }
 
+TEST_F(configuration, the_usual_mistakes_are_named_without_quoting_the_file) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<Name>hush & hush</Name>", "&amp;"},
+        {"<URL>?a=1&hush=2</URL>", "&amp;"},
+        {"<Name>&hush;</Name>", "&amp;"},
+        {"<Name>a&#hush</Name>", "&amp;"},
+        {"<Name>hush < 3</Name>", "&lt;"},
+        {"<Name>a<hush b</Name>", "&lt;"},
+        {"<hush>", "not closed"},
+        {"<Name>hush</name>", "does not match"},
+        {"<Name>hush</Name", "not closed"},
+        {"<Name>hush caf\xE9</Name>", "UTF-8"},
+        {"<!-- hush -- -->", "not well-formed (libxml2 error 80)"},
+    };
+    for (const auto& [mistake, words] : cases) {
+        testing::internal::CaptureStderr();
+        read(document(std::string("\n") + mistake));
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_THAT(report,
+                    testing::AllOf(HasSubstr("drov.conf:2: "), HasSubstr(words), Not(HasSubstr("hush"))));
+        EXPECT_EQ(count_of(report, "\n"), 1U) << "what follows from the first mistake only misleads";
+    }
+}
+
 TEST_F(configuration, switches_override_the_file_and_a_second_mount_replaces_its_further_streams) {
     read(document("<Stream><Name>n</Name><Bitrate>1</Bitrate></Stream><Stream/><Stream/>"));
     parse({"-m", "/x"});
