@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -33,18 +35,37 @@ struct request_t {
     words_t files;
 };
 
+[[noreturn]] void refuse(const std::string& mistake) {
+    std::fprintf(stderr, "%s\nusage: scripts/demo [--seconds N] [FILE…]\n", mistake.c_str());
+    std::exit(2);
+}
+
 request_t parse(const words_t& arguments) {
     request_t request;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--seconds") {
             request.seconds = ++i < arguments.size() ? std::atof(arguments[i].c_str()) : 0;
-            require(request.seconds > 0, "use --seconds without a number above 0");
-        } else {
-            require(std::filesystem::exists(arguments[i]), "find " + arguments[i]);
+            if (!(request.seconds > 0)) {
+                refuse("--seconds needs a number above 0");
+            }
+        } else if (std::error_code ignored; std::filesystem::exists(arguments[i], ignored)) {
             request.files.push_back(std::filesystem::absolute(arguments[i]));
+        } else {
+            refuse("No such option or file: " + arguments[i]);
         }
     }
     return request;
+}
+
+// Shows drov's line for each track that it could not play, the first time round.
+void show_failures(const std::string& output, std::set<std::string>& shown) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line) && !lines.eof();) {
+        const bool is_failure = line.starts_with("Error opening ") || line.starts_with("Encountered error ");
+        if (is_failure && shown.insert(line).second) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
 }
 
 } // namespace
@@ -68,7 +89,11 @@ int main(int argc, char** argv) {
     station.write_playlist(tracks);
     station.start({"-R", "-H", "44100", "-C", "3", "-n", "drov demo"});
 
-    const auto is_over = [&] { return is_interrupted || station.drov->has_ended(); };
+    std::set<std::string> failures;
+    const auto is_over = [&] {
+        show_failures(station.drov->output(), failures);
+        return is_interrupted || station.drov->has_ended();
+    };
     if (wait_until([&] { return station.server.totals().logins > 0 || is_over(); }) && !is_over()) {
         const char* id = station.id.text().c_str();
         const std::string drov = std::filesystem::proximate(DROV_PROGRAM, ".").lexically_normal();
@@ -76,7 +101,7 @@ int main(int argc, char** argv) {
         std::printf("Listen at  http://127.0.0.1:%d/drov\n", station.server.port());
         std::printf("Skip with  %s%s /id %s /skip\n", here, drov.c_str(), id);
         std::printf("Watch with %s%s /id %s /cue\n", here, drov.c_str(), id);
-        std::printf("Ctrl-C ends the demo.\n");
+        std::printf("A browser opened at once needs some 10 seconds to start. Ctrl-C ends the demo.\n");
         is_on_air = true;
         wait_until(is_over, request.seconds);
     }

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr int tick_ms = 5;
-constexpr std::size_t head_start = std::size_t{32} * 1024;
+constexpr std::size_t largest_piece = std::size_t{32} * 1024;
+constexpr std::size_t head_start = 200'000; // a browser plays nothing until it has about this much
 constexpr std::size_t longest_backlog = std::size_t{1024} * 1024; // a listener further behind is dropped
 
 std::string word_of(const std::string& text, int index) {
@@ -172,7 +173,7 @@ void recording_server_t::serve() {
 
 void recording_server_t::exchange(peer_t& peer, bool is_readable) {
     if (is_readable) {
-        std::string bytes(head_start, '\0');
+        std::string bytes(largest_piece, '\0');
         bytes.resize(std::max<ssize_t>(recv(peer.socket.get(), bytes.data(), bytes.size(), 0), 0));
         if (bytes.empty()) {
             peer.role = role_t::done;
@@ -185,7 +186,7 @@ void recording_server_t::exchange(peer_t& peer, bool is_readable) {
     }
     if (!peer.unsent.empty()) {
         const std::string piece =
-            peer.unsent.substr(0, peer.rules.piece_size ? peer.rules.piece_size : head_start);
+            peer.unsent.substr(0, peer.rules.piece_size ? peer.rules.piece_size : largest_piece);
         peer.unsent.erase(
             0, std::max<ssize_t>(send(peer.socket.get(), piece.data(), piece.size(), MSG_NOSIGNAL), 0));
     }
