@@ -1,13 +1,16 @@
 /* Plays the playlist file, in order or at random: drov -S rexx [-F playlist.txt] [-r]
  *
  * "drov /rotate" ends this script and starts it again, and then there is no INIT.
- * So the file is read here, before the first command.
+ * So the file is read here, before the first command, and the place in it is handed on in playlist.txt.place.
+ * Where that cannot be written, every /rotate goes back to the first track.
  */
 file = DrovGetPlaylistFile()
 count = 0
 do while lines(file) > 0
     path = strip(linein(file), 'T', '0D'x)
-    if path \== '' then do
+    /* DrovSetNext would raise an error, which ends the script and with it the station. */
+    if length(path) > 259 then call DrovLog 'Path too long, left out:' path
+    else if path \== '' then do
         count = count + 1
         track.count = path
     end
@@ -15,11 +18,17 @@ end
 call stream file, 'C', 'CLOSE'
 call DrovLog count 'tracks in' file
 
-current = 0
+place = file'.place'
+current = linein(place)
+call stream place, 'C', 'CLOSE'
+if \datatype(current, 'W') then current = 0
+
 do forever
     /* This call also tells drov that the command before is done, which may take 5 seconds at most. */
     command = DrovCommand()
-    if command == 'SHUTDOWN' | count = 0 then exit
+    if count = 0 then exit
+
+    if command == 'INIT' then current = 0
 
     if command == 'GET NEXT' then do
         if DrovGetRandomize() then current = random(0, min(count - 1, 99999)) + 1
@@ -27,5 +36,10 @@ do forever
 
         /* A third argument would be sent as the song text, in place of the file's tags. */
         call DrovSetNext current, track.current
+    end
+
+    if command == 'SHUTDOWN' then do
+        if stream(place, 'C', 'OPEN WRITE REPLACE') == 'READY:' then call lineout place, current
+        exit
     end
 end

@@ -27,4 +27,20 @@ TEST_F(examples, the_configuration_and_the_script_play_a_playlist_as_they_stand)
     EXPECT_TRUE(carries(heard("/radio"), 300, 700, 1.3, 1.8));
 }
 
+TEST_F(examples, the_script_passes_over_a_path_that_is_too_long_and_keeps_its_place_through_a_rotate) {
+    folder.write("playlist.txt", std::string(260, 'x') + "\nlong.mp3\none.mp3\n");
+    folder.write("long.mp3", plain_frames(5000));
+    for (int run = 0; run < 2; ++run) { // a new run begins at the first line again
+        start({"-S", "rexx"});
+        ASSERT_TRUE(says("REXX: Path too long, left out: xxx") && says("Mounted on"));
+        child_t(command("/rotate")).wait();
+        ASSERT_TRUE(says("REXX: 2 tracks in", 2));
+        child_t(command("/skip")).wait();
+        ASSERT_TRUE(says("Playing ", 3));
+        finish();
+        EXPECT_THAT(drov->output(), ContainsRegex("Playing long.mp3.*Playing one.mp3.*Playing long.mp3"));
+        EXPECT_EQ(count_of(drov->output(), "Playing long.mp3"), 2U);
+    }
+}
+
 } // namespace
