@@ -1,7 +1,7 @@
-#include "client/config.hpp"
+#include "client/core/config.hpp"
+#include "client/core/util.hpp"
 #include "client/setup.hpp"
 #include "client/track_loop.hpp"
-#include "client/util.hpp"
 #include "platform/process.hpp"
 
 int main(int argc, char** argv) {

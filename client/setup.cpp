@@ -1,13 +1,13 @@
 #include "client/setup.hpp"
 
-#include "client/command_line.hpp"
+#include "client/audio/reencode.hpp"
 #include "client/control/control.hpp"
-#include "client/cue.hpp"
-#include "client/decode/reencode.hpp"
-#include "client/log.hpp"
-#include "client/metadata.hpp"
+#include "client/control/cue.hpp"
+#include "client/core/log.hpp"
+#include "client/core/util.hpp"
+#include "client/playlist/metadata.hpp"
 #include "client/playlist/playlist.hpp"
-#include "client/util.hpp"
+#include "client/settings/command_line.hpp"
 #include "libbrell/brell.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Start-up, and the one way in which a running instance ends.
 #pragma once
 
-#include "client/config.hpp"
+#include "client/core/config.hpp"
 
 void drov_setup_initialize();
 

@@ -1,9 +1,9 @@
 #include "client/track_loop.hpp"
 
-#include "client/cue.hpp"
-#include "client/input.hpp"
-#include "client/log.hpp"
-#include "client/metadata.hpp"
+#include "client/control/cue.hpp"
+#include "client/core/input.hpp"
+#include "client/core/log.hpp"
+#include "client/playlist/metadata.hpp"
 #include "client/playlist/playlist.hpp"
 #include "client/send_loop.hpp"
 #include "client/setup.hpp"

@@ -1,6 +1,6 @@
 // Reads the bytes as an ID3v2 tag, which comes in small pieces.
-#include "client/config.hpp"
-#include "client/id3.hpp"
+#include "client/core/config.hpp"
+#include "client/readers/id3.hpp"
 #include "fuzz/fuzzer.hpp"
 
 #include <algorithm>

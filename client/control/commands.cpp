@@ -1,7 +1,7 @@
 #include "client/control/commands.hpp"
 
 #include "client/control/cue_display.hpp"
-#include "client/log.hpp"
+#include "client/core/log.hpp"
 #include "platform/event_semaphore.hpp"
 #include "platform/named_pipe.hpp"
 

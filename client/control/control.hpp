@@ -1,7 +1,7 @@
 // The control channel: the '/' switches, and the thread through which a second invocation reaches us.
 #pragma once
 
-#include "client/util.hpp"
+#include "client/core/util.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "client/control/cue_display.hpp"
 
-#include "client/util.hpp"
+#include "client/core/util.hpp"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // track, and a progress line that is rewritten in place.
 #pragma once
 
-#include "client/cue.hpp"
+#include "client/control/cue.hpp"
 
 #include <array>
 #include <cstddef>

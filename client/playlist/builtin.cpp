@@ -1,9 +1,9 @@
 #include "client/playlist/builtin.hpp"
 
-#include "client/config.hpp"
-#include "client/log.hpp"
+#include "client/core/config.hpp"
+#include "client/core/log.hpp"
+#include "client/core/util.hpp"
 #include "client/setup.hpp"
-#include "client/util.hpp"
 #include "platform/owned.hpp"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "client/playlist/playlist.hpp"
 
-#include "client/config.hpp"
-#include "client/log.hpp"
+#include "client/core/config.hpp"
+#include "client/core/log.hpp"
 #include "client/playlist/builtin.hpp"
 #include "client/playlist/rexx.hpp"
 #include "client/setup.hpp"

@@ -1,8 +1,8 @@
 #include "client/playlist/rexx.hpp"
 
-#include "client/bytes.hpp"
-#include "client/config.hpp"
-#include "client/log.hpp"
+#include "client/core/bytes.hpp"
+#include "client/core/config.hpp"
+#include "client/core/log.hpp"
 #include "client/setup.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_semaphore.hpp"

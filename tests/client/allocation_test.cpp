@@ -1,4 +1,4 @@
-#include "client/decode/reencode.hpp"
+#include "client/audio/reencode.hpp"
 #include "client/send_loop.hpp"
 #include "tests/client/fixture.hpp"
 #include "tests/support/ogg_pages.hpp"

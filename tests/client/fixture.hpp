@@ -1,10 +1,10 @@
 // What the tests of the client stand on.
 #pragma once
 
-#include "client/config.hpp"
-#include "client/input.hpp"
-#include "client/log.hpp"
-#include "client/metadata.hpp"
+#include "client/core/config.hpp"
+#include "client/core/input.hpp"
+#include "client/core/log.hpp"
+#include "client/playlist/metadata.hpp"
 #include "tests/support/audio.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/station.hpp"
