@@ -1,18 +1,18 @@
 #include "client/send_loop.hpp"
 
+#include "client/audio/encoder.hpp"
 #include "client/audio/reencode.hpp"
 #include "client/control/cue.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/core/util.hpp"
 #include "client/playlist/metadata.hpp"
-#include "client/setup.hpp"
 #include "libbrell/brell.hpp"
 #include "platform/clock.hpp"
 #include "platform/owned.hpp"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,8 +25,6 @@ constexpr unsigned pause_after_error_ms = 999;
 
 constexpr std::size_t output_step = 32'768;
 constexpr std::size_t output_reserve = 7200; // for frames that the encoder has held back
-
-std::atomic<bool> skip_requested{false};
 
 std::array<std::int16_t, DROV_PCM_SAMPLES> drov_pcm_left;
 std::array<std::int16_t, DROV_PCM_SAMPLES> drov_pcm_right;
@@ -251,7 +249,7 @@ bool begin_track(track_t& track) {
     }
 
     // Cleared before the announcement, so that a skip which answers it is never lost.
-    skip_requested = false;
+    drov_stream_clear_skip();
     drov_log("Playing %s", track.input.path);
     drov_metadata_update(DROV_UPDATE_NOW);
     return true;
@@ -270,7 +268,7 @@ void flush_encoders(track_t& track) {
 // Until the end or a skip. False, with the last error set, when the track fails.
 bool play_chunks(track_t& track) {
     std::array<std::uint8_t, DROV_CHUNK_SIZE> buffer{};
-    while (!skip_requested) {
+    while (!drov_stream_is_skip_requested()) {
         drov_setup_shutdown_if_requested();
         const int count = read_chunk(track, buffer);
         if (count < 0) {
@@ -307,8 +305,4 @@ int drov_stream_play(drov_config_t& config, drov_input_t& input) {
     flush_encoders(track);
     drov_log_error("%s", reason.c_str());
     return -1;
-}
-
-void drov_stream_skip() {
-    skip_requested = true;
 }

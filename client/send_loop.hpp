@@ -7,6 +7,3 @@
 // The main thread only. 0 when the input ended or was skipped; -1, with the last error set, when the track
 // failed. A stream that keeps failing ends the program.
 int drov_stream_play(drov_config_t& config, drov_input_t& input);
-
-// Any thread: ends the current track after the chunk that is being sent.
-void drov_stream_skip();

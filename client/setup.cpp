@@ -3,38 +3,28 @@
 #include "client/audio/reencode.hpp"
 #include "client/control/control.hpp"
 #include "client/control/cue.hpp"
+#include "client/core/config.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/core/util.hpp"
 #include "client/playlist/metadata.hpp"
 #include "client/playlist/playlist.hpp"
 #include "client/settings/command_line.hpp"
+#include "client/settings/defaults.hpp"
 #include "libbrell/brell.hpp"
 
-#include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-struct protocol_t {
-    unsigned library_number;
-    const char* name;
-};
-
-// In the order of drov_protocol_t.
-constexpr std::array<protocol_t, 3> protocols{{
-    {BRELL_PROTOCOL_ICY, "icy"},
-    {BRELL_PROTOCOL_XAUDIOCAST, "xaudiocast"},
-    {BRELL_PROTOCOL_HTTP, "http"},
-}};
-
-const protocol_t& protocol_of(drov_protocol_t number) {
-    return protocols[number < protocols.size() ? number : DROV_PROTOCOL_XAUDIOCAST];
+unsigned library_number_of(drov_protocol_t protocol) {
+    if (protocol == DROV_PROTOCOL_ICY) {
+        return BRELL_PROTOCOL_ICY;
+    }
+    return protocol == DROV_PROTOCOL_HTTP ? BRELL_PROTOCOL_HTTP : BRELL_PROTOCOL_XAUDIOCAST;
 }
-
-std::atomic<bool> shutdown_requested{false};
 
 void drov_setup_configure(drov_config_t& config) {
     const drov_arguments_t arguments(drov_util_get_argv(), drov_util_get_argc());
@@ -66,7 +56,7 @@ void configure_connection(const drov_stream_t& stream, const std::string& agent)
     brell_set_port(connection, stream.port);
     brell_set_password(connection, stream.password.c_str());
     brell_set_format(connection, BRELL_FORMAT_MP3);
-    brell_set_protocol(connection, protocol_of(stream.protocol).library_number);
+    brell_set_protocol(connection, library_number_of(stream.protocol));
     if (stream.dumpfile) {
         brell_set_dumpfile(connection, stream.dumpfile->c_str());
     }
@@ -151,22 +141,4 @@ void drov_setup_shutdown() {
     drov_log_close();
     brell_shutdown();
     std::exit(1);
-}
-
-void drov_setup_request_shutdown() {
-    shutdown_requested = true;
-}
-
-bool drov_setup_is_shutdown_requested() {
-    return shutdown_requested;
-}
-
-void drov_setup_shutdown_if_requested() {
-    if (shutdown_requested) {
-        drov_setup_shutdown();
-    }
-}
-
-const char* drov_setup_protocol_name(drov_protocol_t protocol) {
-    return protocol_of(protocol).name;
 }

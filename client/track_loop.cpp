@@ -3,10 +3,11 @@
 #include "client/control/cue.hpp"
 #include "client/core/input.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/playlist/metadata.hpp"
 #include "client/playlist/playlist.hpp"
+#include "client/readers/open_input.hpp"
 #include "client/send_loop.hpp"
-#include "client/setup.hpp"
 #include "platform/process.hpp"
 
 #include <algorithm>

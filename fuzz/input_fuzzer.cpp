@@ -4,6 +4,8 @@
 #include "client/core/config.hpp"
 #include "client/core/input.hpp"
 #include "client/playlist/metadata.hpp"
+#include "client/readers/open_input.hpp"
+#include "client/settings/defaults.hpp"
 #include "fuzz/fuzzer.hpp"
 #include "platform/descriptor.hpp"
 #include "tests/support/ogg_pages.hpp"

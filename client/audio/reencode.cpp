@@ -3,7 +3,7 @@
 #include "client/audio/encoder.hpp"
 #include "client/audio/mp3_decoder.hpp"
 #include "client/core/log.hpp"
-#include "client/setup.hpp"
+#include "client/core/requests.hpp"
 #include "platform/owned.hpp"
 
 #include <lame/lame.h>

@@ -2,11 +2,12 @@
 
 #include "client/control/commands.hpp"
 #include "client/control/cue.hpp"
+#include "client/core/file_names.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
+#include "client/core/util.hpp"
 #include "client/playlist/playlist.hpp"
-#include "client/send_loop.hpp"
 #include "client/settings/command_line.hpp"
-#include "client/setup.hpp"
 #include "platform/event_semaphore.hpp"
 #include "platform/named_pipe.hpp"
 #include "platform/owned.hpp"
@@ -39,7 +40,6 @@ struct switches_t {
 
 struct drov_control_t {
     // Unchanged once the control thread runs.
-    switches_t switches;
     std::array<HEV, DROV_CONTROL_CUE + 1> sem;
     HMUX muxwait;
     HPIPE pipe;
@@ -93,16 +93,16 @@ switches_t parse_switches(drov_arguments_t arguments) {
     return switches;
 }
 
-bool drov_control_create(drov_control_t& block) {
+bool drov_control_create(drov_control_t& block, const std::string& id) {
     for (const drov_command_t command : {DROV_CONTROL_SKIP, DROV_CONTROL_ROTATE, DROV_CONTROL_SHUTDOWN}) {
-        const std::string name = drov_control_semaphore_name(block.switches.id, command);
+        const std::string name = drov_control_semaphore_name(id, command);
         if (DosCreateEventSem(name.c_str(), block.sem[command], false) != NO_ERROR) {
             return false;
         }
     }
     return DosCreateEventSem(nullptr, block.sem[DROV_CONTROL_CUE], false) == NO_ERROR &&
            DosCreateMuxWaitSem(block.muxwait, block.sem) == NO_ERROR &&
-           DosCreateNPipe(drov_control_pipe_name(block.switches.id).c_str(), block.pipe) == NO_ERROR;
+           DosCreateNPipe(drov_control_pipe_name(id).c_str(), block.pipe) == NO_ERROR;
 }
 
 // A text that is being sent is never mixed with a newer one.
@@ -179,19 +179,6 @@ void drov_control_thread(void* /*argument*/) {
     drov_setup_request_shutdown();
 }
 
-// An id must not lead out of the directory, nor two ids to one file.
-std::string without_slashes(std::string_view id) {
-    std::string name;
-    for (const char letter : id) {
-        if (letter == '/' || letter == '%') {
-            name += letter == '/' ? "%2f" : "%25";
-        } else {
-            name += letter;
-        }
-    }
-    return name;
-}
-
 // It runs on a thread of its own, not inside a signal handler, so it may log.
 void drov_control_sigint_handler() {
     const dos_result_t result = DosPostEventSem(control->sem[DROV_CONTROL_SHUTDOWN]);
@@ -205,20 +192,21 @@ void drov_control_sigint_handler() {
 } // namespace
 
 void drov_control_init() {
-    switches_t switches = parse_switches({drov_util_get_argv(), drov_util_get_argv() + drov_util_get_argc()});
+    const switches_t switches =
+        parse_switches({drov_util_get_argv(), drov_util_get_argv() + drov_util_get_argc()});
 
     std::unique_ptr<drov_control_t> block = try_new<drov_control_t>();
     if (!block) {
         drov_log("Not enought memory");
         return;
     }
-    block->switches = std::move(switches);
-    if (!drov_control_create(*block)) {
+    if (!drov_control_create(*block, switches.id)) {
         drov_log("Event semaphores not initialized");
         block.reset();
         drov_setup_shutdown();
     }
 
+    drov_control_set_filenames(switches.id, switches.logfile, switches.cuefile);
     control = block.release();
     dos_thread_id_t thread = 0;
     if (!process_catch_interrupt(drov_control_sigint_handler) ||
@@ -226,16 +214,6 @@ void drov_control_init() {
         drov_log("Cannot create thread");
         drov_setup_shutdown();
     }
-}
-
-drov_filename_t drov_control_get_filename(const std::string& base_directory, drov_file_kind_t kind) {
-    const switches_t switches = control ? control->switches : switches_t{};
-    if (const std::string& given = kind == DROV_FILE_LOG ? switches.logfile : switches.cuefile;
-        !given.empty()) {
-        return {given, DROV_NAME_GIVEN};
-    }
-    const std::string stem = switches.id.empty() ? "drov" : "drov-" + without_slashes(switches.id);
-    return {base_directory + "/" + stem + (kind == DROV_FILE_LOG ? ".log" : ".cue"), DROV_NAME_MADE_UP};
 }
 
 void drov_control_publish_cue(std::string_view text) {

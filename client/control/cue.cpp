@@ -2,6 +2,7 @@
 
 #include "client/control/control.hpp"
 #include "client/core/config.hpp"
+#include "client/core/file_names.hpp"
 #include "client/core/log.hpp"
 #include "client/core/util.hpp"
 #include "client/playlist/metadata.hpp"

@@ -1,17 +1,16 @@
-// The settings of a run: the defaults, then the configuration file, then the command line.
+// The settings of a run: the records that settings/ fills in.
 // The main thread writes them during start-up; after that only what is marked as run-time state changes.
 #pragma once
 
-#include "build_settings.hpp"
-#include "client/audio/encoder.hpp"
+#include "client/core/playlist_record.hpp"
 #include "client/core/plugin.hpp"
 #include "client/core/util.hpp"
-#include "client/playlist/playlist.hpp"
 #include "libbrell/brell.hpp"
 #include "platform/owned.hpp"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,29 +21,34 @@ enum drov_protocol_t : std::uint8_t {
     DROV_PROTOCOL_HTTP = 2,
 };
 
+// Any other number means xaudiocast.
+const char* drov_setup_protocol_name(drov_protocol_t protocol);
+
+struct drov_encoder_t;
+
 // One mount point on a server.
 struct drov_stream_t {
     // Run-time state, the main thread's.
     owned<brell_t, brell_free> connection;
-    std::int64_t next_attempt = 0; // no mount is tried before this second
-    int errors = 0;                // failed mounts and sends in a row
-    drov_encoder_owner_t encoder;
+    std::int64_t next_attempt = 0;           // no mount is tried before this second
+    int errors = 0;                          // failed mounts and sends in a row
+    std::shared_ptr<drov_encoder_t> encoder; // its only owner, but one that need not know the type
 
-    std::string host = "127.0.0.1";
-    int port = 8000;
-    std::string password = DROV_DEFAULT_PASSWORD;
-    drov_protocol_t protocol = DROV_PROTOCOL_HTTP;
-    std::string mount = "/drov";
+    std::string host;
+    int port = 0;
+    std::string password;
+    drov_protocol_t protocol{};
+    std::string mount;
     std::optional<std::string> dumpfile;
-    std::string name = "Default stream name";
-    std::string genre = "Default genre";
-    std::string description = "Default description";
-    std::string url = DROV_DEFAULT_URL;
-    bool is_public = true;
+    std::string name;
+    std::string genre;
+    std::string description;
+    std::string url;
+    bool is_public = false;
     bool reencode = false;
-    int bitrate = 128;   // kbit/s
-    int samplerate = -1; // Hz; if not above 0, it becomes the rate that the first encoder chooses
-    int channels = -1;   // 1 for mono
+    int bitrate = 0;    // kbit/s
+    int samplerate = 0; // Hz; if not above 0, it becomes the rate that the first encoder chooses
+    int channels = 0;   // 1 for mono
 };
 
 struct drov_config_t {
@@ -62,17 +66,6 @@ struct drov_config_t {
 };
 
 drov_config_t& drov_config();
-
-void drov_setup_config_defaults(drov_config_t& config);
-
-// Appends a stream that has every default.
-drov_stream_t& drov_setup_stream_defaults(drov_config_t& config);
-
-// Installs the crossfader, if the seconds are more than 0.
-void drov_setup_crossfade(drov_config_t& config, int seconds);
-
-// Looks for the file under its name and then under "etc". It need not exist.
-void drov_setup_read_config_file(drov_config_t& config, const std::string& name);
 
 // Releases the streams with their connections, and the texts.
 void drov_setup_free_config(drov_config_t& config);

@@ -53,9 +53,6 @@ struct drov_input_t {
     }
 };
 
-// Opens `path` of a new record and finds its reader. 0, or -1 with the last error set.
-int drov_stream_open_input(drov_input_t& input);
-
 // For the readers.
 
 bool drov_input_is_stdin(const drov_input_t& input);

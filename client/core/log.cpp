@@ -1,7 +1,7 @@
 #include "client/core/log.hpp"
 
-#include "client/control/control.hpp"
 #include "client/core/config.hpp"
+#include "client/core/file_names.hpp"
 #include "client/core/util.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "client/core/util.hpp"
 
 #include "client/core/log.hpp"
-#include "client/setup.hpp"
+#include "client/core/requests.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "client/core/config.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/core/util.hpp"
-#include "client/setup.hpp"
 #include "platform/owned.hpp"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // changed; shuffled, it is read once.
 #pragma once
 
-#include "client/playlist/playlist.hpp"
+#include "client/core/playlist_record.hpp"
 
 // Ends the program when the file cannot be opened.
 int drov_playlist_builtin_init(drov_playlist_t& playlist);

@@ -2,9 +2,9 @@
 
 #include "client/core/config.hpp"
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/playlist/builtin.hpp"
 #include "client/playlist/rexx.hpp"
-#include "client/setup.hpp"
 
 #include <array>
 #include <mutex>

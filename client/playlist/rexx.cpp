@@ -3,7 +3,7 @@
 #include "client/core/bytes.hpp"
 #include "client/core/config.hpp"
 #include "client/core/log.hpp"
-#include "client/setup.hpp"
+#include "client/core/requests.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_semaphore.hpp"
 #include "platform/owned.hpp"

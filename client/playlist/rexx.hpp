@@ -2,6 +2,6 @@
 // through DrovCommand; a command counts as answered when it asks for the next.
 #pragma once
 
-#include "client/playlist/playlist.hpp"
+#include "client/core/playlist_record.hpp"
 
 int drov_playlist_rexx_init(drov_playlist_t& playlist);

@@ -1,8 +1,10 @@
 #include "client/settings/command_line.hpp"
 
 #include "client/core/log.hpp"
+#include "client/core/requests.hpp"
 #include "client/core/util.hpp"
-#include "client/setup.hpp"
+#include "client/playlist/playlist.hpp"
+#include "client/settings/defaults.hpp"
 
 #include <cstdio>
 #include <cstdlib>

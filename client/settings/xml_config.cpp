@@ -3,7 +3,8 @@
 #include "build_settings.hpp"
 #include "client/core/log.hpp"
 #include "client/core/util.hpp"
-#include "client/setup.hpp"
+#include "client/playlist/playlist.hpp"
+#include "client/settings/defaults.hpp"
 #include "platform/owned.hpp"
 
 #include <algorithm>

@@ -5,6 +5,8 @@
 #include "client/core/input.hpp"
 #include "client/core/log.hpp"
 #include "client/playlist/metadata.hpp"
+#include "client/readers/open_input.hpp"
+#include "client/settings/defaults.hpp"
 #include "tests/support/audio.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/station.hpp"

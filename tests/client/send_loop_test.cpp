@@ -1,3 +1,4 @@
+#include "build_settings.hpp"
 #include "tests/client/fixture.hpp"
 #include "tests/support/id3_tags.hpp"
 

@@ -1,5 +1,5 @@
+#include "build_settings.hpp"
 #include "client/settings/command_line.hpp"
-#include "client/setup.hpp"
 #include "tests/client/fixture.hpp"
 
 #include <filesystem>
