@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         std::printf("Listen at  http://127.0.0.1:%d/drov\n", station.server.port());
         std::printf("Skip with  %s%s /id %s /skip\n", here, drov.c_str(), id);
         std::printf("Watch with %s%s /id %s /cue\n", here, drov.c_str(), id);
-        std::printf("A browser opened at once needs some 10 seconds to start. Ctrl-C ends the demo.\n");
+        std::printf("A browser opened at once needs some seconds to start. Ctrl-C ends the demo.\n");
         is_on_air = true;
         wait_until(is_over, request.seconds);
     }
