@@ -33,7 +33,8 @@ int main() {
     const words_t mp3{tag(3) + stereo("mp3") + id3v1("Artist", "Title"), mono("mp3", {"-b:a", "8k"}),
                       stereo("mp3", {"-q:a", "5", "-write_xing", "1"}), stereo("mp2", {"-b:a", "64k"})};
     const std::string junk = random_bytes(3000).replace(1000, 4, plain_frames(1), 0, 4);
-    const words_t untidy_mp3{junk + stereo("mp3") + id3v2(3, junk) + stereo("mp3") + "APETAGEX" + junk,
+    const words_t untidy_mp3{junk + stereo("mp3").substr(0, 4000) + id3v2(3, junk) + stereo("mp3") +
+                                 "APETAGEX" + junk,
                              mono("mp3", {"-b:a", "8k"}) + stereo("mp3") + stereo("mp2", {"-b:a", "64k"}),
                              stereo("mp2", {"-b:a", "64k"}) + stereo("mp3").substr(0, 4000)};
     const words_t ogg{stereo("ogg"), mono("ogg") + stereo("ogg"), mono("ogg", {"-page_duration", "50000"})};

@@ -1,6 +1,9 @@
 #include "client/audio/mp3_header.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -21,6 +24,16 @@ constexpr int samplerates[3] = {44100, 48000, 32000};
 constexpr int versions[4] = {2, -1, 1, 0};
 
 constexpr int mono = 3;
+
+// Whether the frame was cut short, and a tag put behind it. The marks are long enough never to occur in
+// audio.
+bool runs_into_tag(drov_bytes_t frame) {
+    using namespace std::string_view_literals;
+    constexpr std::array marks{"APETAGEX"sv, "ID3\3\0\0\0"sv, "ID3\4\0\0\0"sv};
+    return std::any_of(marks.begin(), marks.end(), [&](std::string_view mark) {
+        return memmem(frame.data(), frame.size(), mark.data(), mark.size()) != nullptr;
+    });
+}
 
 } // namespace
 
@@ -74,7 +87,8 @@ drov_mp3_run_t drov_mp3_run_at(drov_bytes_t bytes) {
     drov_mp3_header_t header{};
     std::size_t length = drov_mp3_frame_at(bytes, header);
     run.first = header;
-    while (length > 0 && length <= bytes.size() && drov_mp3_same_stream(run.first, header)) {
+    while (length > 0 && length <= bytes.size() && drov_mp3_same_stream(run.first, header) &&
+           !runs_into_tag(bytes.first(length))) {
         ++run.frames;
         run.length += length;
         bytes = bytes.subspan(length);

@@ -96,7 +96,9 @@ std::optional<drov_mp3_header_t> whole_frame(const drov_input_t& input) {
     drov_mp3_fill_prebuffer(input, DROV_MP3_HEADER_SIZE);
     drov_mp3_header_t header{};
     const std::size_t length = drov_mp3_frame_at(unread(input), header);
-    return length > 0 && drov_mp3_fill_prebuffer(input, length) ? std::optional(header) : std::nullopt;
+    const bool is_whole =
+        drov_mp3_fill_prebuffer(input, length) && drov_mp3_run_at(unread(input).first(length)).frames > 0;
+    return is_whole ? std::optional(header) : std::nullopt;
 }
 
 // Whether a confirmed run begins at the read point. A pipe is waited for only as long as that is in doubt.
@@ -143,7 +145,7 @@ bool is_playable(const drov_input_t& input, const drov_mp3_header_t& header) {
     return header.layer == 3 || !input.read;
 }
 
-// For files that were joined.
+// Where files were joined, the layer or the sample rate may change.
 void enter_stream(drov_input_t& input, const drov_mp3_header_t& header) {
     prebuffer_of(input).stream = header;
     if (!is_playable(input, header)) {
@@ -159,10 +161,10 @@ void enter_stream(drov_input_t& input, const drov_mp3_header_t& header) {
 // Moves on to the next frame to play, if there is one. Only a frame that carries on the stream is taken on
 // trust.
 bool reach_frame(drov_input_t& input) {
+    const auto carries_on = [&](const drov_mp3_header_t& header) {
+        return drov_mp3_same_stream(*prebuffer_of(input).stream, header);
+    };
     for (;;) {
-        const auto carries_on = [&](const drov_mp3_header_t& header) {
-            return drov_mp3_same_stream(*prebuffer_of(input).stream, header);
-        };
         std::optional<drov_mp3_header_t> header = whole_frame(input);
         if (!header || !carries_on(*header)) {
             header = search_frame(input);

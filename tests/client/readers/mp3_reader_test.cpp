@@ -122,6 +122,8 @@ TEST_F(untidy_mp3, airs_exactly_as_its_frames_alone_do_whether_passed_on_or_reen
         {slow_start + song.substr(0, 117), slow_start},
         {song + richer + ape_tag("Title"), song + richer},
         {song + ape_tag(cover(1)), song},
+        {song + song.substr(0, 20) + ape_tag(cover(5)), song},
+        {between(song.substr(0, 200) + id3v2(4, id3_frame(4, "APIC", cover(6)))), song + song},
         {misleading, misleading},
         {between(id3v2(3, id3_frame(3, "APIC", cover(2)))), song + song},
         {between(cover(3)) + ape_tag(cover(4)), song + song},
