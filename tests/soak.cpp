@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <future>
+#include <vector>
 
 namespace {
 
@@ -26,19 +27,21 @@ struct usage_t {
     long threads = LONG_MAX;
 };
 
-// The least over a few seconds, since tracks and title updates come and go all the time.
+// Over a few seconds, since tracks and title updates come and go all the time. Of the descriptors it takes
+// the median: the least would depend on catching the moment between two tracks or two mounts.
 usage_t resting_usage(const child_t& drov) {
-    usage_t least;
+    usage_t usage;
+    std::vector<std::size_t> descriptors;
     const auto sample = [&] {
-        const auto descriptors =
-            static_cast<long>(count_entries("/proc/" + std::to_string(drov.pid()) + "/fd"));
-        least = {std::min(least.memory_kib, drov.status_figure("VmRSS")),
-                 std::min(least.descriptors, descriptors),
-                 std::min(least.threads, drov.status_figure("Threads"))};
+        usage.memory_kib = std::min(usage.memory_kib, drov.status_figure("VmRSS"));
+        usage.threads = std::min(usage.threads, drov.status_figure("Threads"));
+        descriptors.push_back(count_entries("/proc/" + std::to_string(drov.pid()) + "/fd"));
         return false;
     };
     wait_until(sample, 4);
-    return least;
+    std::sort(descriptors.begin(), descriptors.end());
+    usage.descriptors = static_cast<long>(descriptors[descriptors.size() / 2]);
+    return usage;
 }
 
 words_t mixed_library(const scratch_folder_t& folder) {
