@@ -7,6 +7,7 @@
 #include "client/playlist/rexx.hpp"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -29,6 +30,9 @@ std::mutex playlist_lock;
 
 bool is_initialised = false; // the main thread's
 
+// Only a script is reloaded. This is known without the lock, which a playlist that is a silent pipe keeps.
+std::atomic<bool> is_scripted{false};
+
 drov_playlist_t& playlist() {
     return drov_config().playlist;
 }
@@ -36,6 +40,7 @@ drov_playlist_t& playlist() {
 int init_module() {
     const std::lock_guard guard(playlist_lock);
     playlist().reload = nullptr;
+    is_scripted = playlist().type == DROV_PLAYLIST_REXX;
     if (playlist().type >= modules.size()) {
         drov_log_error("Unknown playlist module!");
         return -1;
@@ -95,6 +100,9 @@ int drov_playlist_get_lineno() {
 }
 
 int drov_playlist_reload() {
+    if (!is_scripted) {
+        return 0;
+    }
     const std::lock_guard guard(playlist_lock);
     return playlist().reload ? playlist().reload() : 0;
 }

@@ -142,6 +142,23 @@ TEST_F(control, a_shutdown_overtakes_the_commands_that_wait_with_it) {
     EXPECT_FALSE(fs::exists(own_file("log")));
 }
 
+TEST_F(control, commands_work_after_a_rotate_while_the_playlist_is_a_silent_pipe) {
+    for (const bool is_shuffled : {false, true}) { // the shuffle waits already during start-up
+        start(words_t{"-v", "-F", "/dev/stdin"} + words_t(is_shuffled ? 1 : 0, "-r"));
+        drov->write_input(folder.write("short.mp3", plain_frames(10)) + "\n");
+        ASSERT_TRUE(says(is_shuffled ? "Randomizing playlist" : "Done sending"));
+        fs::remove(own_file("log"));
+        run("/rotate");
+        ASSERT_TRUE(wait_until([&] { return fs::exists(own_file("log")); }));
+        if (!is_shuffled) {
+            EXPECT_THAT(run("/now"), HasSubstr("short.mp3"));
+        }
+        run("/shutdown");
+        EXPECT_EQ(drov->wait(), 1);
+        finish();
+    }
+}
+
 TEST_F(control, now_fails_when_the_instance_ends_with_nothing_to_show) {
     server.follow({.answer = "HTTP/1.0 401 Unauthorized\r\n\r\n"});
     start_once({audio_file({})});
