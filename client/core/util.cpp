@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/stat.h>
 #include <tuple>
@@ -23,6 +24,10 @@ constexpr int silence_check_ms = 200;
 int argument_count = 0;
 const char* const* argument_vector = nullptr;
 int start_folder = AT_FDCWD;
+
+struct start_name_t {
+    std::filesystem::path path;
+};
 
 int descriptor_in(void* cookie) {
     return static_cast<descriptor_t*>(cookie)->get();
@@ -61,6 +66,18 @@ const char* const* drov_util_get_argv() {
 
 void drov_util_keep_start_folder() {
     start_folder = open(".", O_PATH | O_CLOEXEC);
+    std::error_code ignored;
+    immortal<start_name_t>().path = std::filesystem::current_path(ignored);
+}
+
+std::string drov_util_path_from_start_folder(const std::string& path) {
+    // Unlike the folder's name, this works below a closed folder and after a rename. But it needs /proc.
+    const std::filesystem::path by_descriptor = "/proc/self/fd/" + std::to_string(start_folder);
+    if (!drov_util_directory_exists(by_descriptor.c_str())) {
+        return immortal<start_name_t>().path / path;
+    }
+    std::error_code ignored;
+    return std::filesystem::equivalent(by_descriptor, ".", ignored) ? path : (by_descriptor / path).string();
 }
 
 const char* drov_util_nullstr(const char* text) {

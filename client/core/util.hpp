@@ -22,6 +22,9 @@ const char* const* drov_util_get_argv();
 // is current at this call, which comes before any other thread exists.
 void drov_util_keep_start_folder();
 
+// For a library that opens by name: what leads now to where this path led from that folder.
+std::string drov_util_path_from_start_folder(const std::string& path);
+
 // A missing text is "(null)".
 const char* drov_util_nullstr(const char* text);
 std::string drov_util_strdup(const char* text);

@@ -4,6 +4,7 @@
 #include "client/core/config.hpp"
 #include "client/core/log.hpp"
 #include "client/core/requests.hpp"
+#include "client/core/util.hpp"
 #include "platform/clock.hpp"
 #include "platform/event_semaphore.hpp"
 #include "platform/owned.hpp"
@@ -15,8 +16,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 
 #define INCL_REXXSAA
 #include <rexxsaa.h>
@@ -56,6 +60,10 @@ struct script_t {
 
     std::mutex next_track_lock; // never held across a wait
     next_track_t next_track;
+
+    // The script thread's. The process's environment points to these "name=value" texts.
+    std::map<std::string, std::unique_ptr<std::string>> variables;
+    std::optional<std::string> variable_just_read;
 };
 
 script_t& script() {
@@ -118,21 +126,22 @@ answer_t DrovLog(arguments_t arguments) {
     return "";
 }
 
+bool hand_over(std::string_view text, RXSTRING& result) {
+    if (text.size() > result.strlength) { // the interpreter lends 256 bytes, and frees a larger buffer
+        result.strptr = static_cast<char*>(RexxAllocateMemory(text.size()));
+        if (!result.strptr) {
+            return false;
+        }
+    }
+    result.strlength = text.copy(result.strptr, text.size());
+    return true;
+}
+
 template <answer_t (*function)(arguments_t)>
 APIRET APIENTRY external(PCSZ /*name*/, ULONG count, PRXSTRING arguments, PCSZ /*queue*/, PRXSTRING result) {
     constexpr APIRET invalid_call = 1;
     const answer_t answer = function({arguments, count});
-    if (!answer) {
-        return invalid_call;
-    }
-    if (answer->size() > result->strlength) { // the interpreter lends 256 bytes, and frees a larger buffer
-        result->strptr = static_cast<char*>(RexxAllocateMemory(answer->size()));
-        if (!result->strptr) {
-            return invalid_call;
-        }
-    }
-    result->strlength = answer->copy(result->strptr, answer->size());
-    return 0;
+    return answer && hand_over(*answer, *result) ? 0 : invalid_call;
 }
 
 constexpr struct {
@@ -146,6 +155,51 @@ constexpr struct {
     {"DrovLog", external<DrovLog>},
 };
 
+// Left to itself, Regina keeps every value that a script ever sets, and at its clean-up frees even those
+// that the environment still points to. So we keep them, though not by setenv, which never frees one.
+LONG set_variable(const RXENVSET_PARM& call) {
+    const std::string name(call.rxenv_name.strptr, call.rxenv_name.strlength);
+    if (std::exchange(script().variable_just_read, std::nullopt) != name) {
+        return RXEXIT_NOT_HANDLED; // the script's putenv(), which then reads its result and asks again
+    }
+    auto entry = std::make_unique<std::string>(name + "=");
+    entry->append(call.rxenv_value.strptr, call.rxenv_value.strlength);
+    if (putenv(entry->data()) != 0) {
+        return RXEXIT_RAISE_ERROR;
+    }
+    script().variables[name] = std::move(entry);
+    return RXEXIT_HANDLED;
+}
+
+LONG get_variable(RXENVGET_PARM& call) {
+    const std::string name(call.rxenv_name.strptr, call.rxenv_name.strlength);
+    script().variable_just_read = name;
+    const char* value = std::getenv(name.c_str());
+    return hand_over(value ? value : "", call.rxenv_value) ? RXEXIT_HANDLED : RXEXIT_RAISE_ERROR;
+}
+
+LONG get_folder(RXCWDGET_PARM& call) {
+    std::error_code ignored;
+    const std::string folder = std::filesystem::current_path(ignored);
+    return hand_over(folder, call.rxcwd_value) ? RXEXIT_HANDLED : RXEXIT_RAISE_ERROR;
+}
+
+constexpr const char* environment_exit_name = "DrovEnvironment";
+
+// The two questions must be answered too: otherwise Regina leaks their buffer, or returns it unwritten.
+LONG APIENTRY environment_exit(LONG /*exit*/, LONG request, PEXIT call) {
+    switch (request) {
+    case RXENVSET:
+        return set_variable(*reinterpret_cast<RXENVSET_PARM*>(call));
+    case RXENVGET:
+        return get_variable(*reinterpret_cast<RXENVGET_PARM*>(call));
+    case RXCWDGET:
+        return get_folder(*reinterpret_cast<RXCWDGET_PARM*>(call));
+    default:
+        return RXEXIT_NOT_HANDLED;
+    }
+}
+
 // Regina knows a function only on the thread that registered it.
 void register_functions() {
     // Its first call on a thread also takes over the hang-up signal, which would undo nohup for its commands.
@@ -154,6 +208,7 @@ void register_functions() {
     for (const auto& [name, handler] : external_functions) {
         RexxRegisterFunctionExe(name, handler);
     }
+    RexxRegisterExitExe(environment_exit_name, environment_exit, nullptr);
     sigaction(SIGHUP, &hang_up, nullptr);
 }
 
@@ -162,16 +217,18 @@ thread_local volatile std::sig_atomic_t is_interpreting = 0;
 
 void drov_playlist_rexx_thread(void* /*argument*/) {
     register_functions();
+    const std::string path = drov_util_path_from_start_folder(script().file_name);
+    RXSYSEXIT exits[] = {{const_cast<char*>(environment_exit_name), RXENV}, {nullptr, RXENDLST}};
     script().running = true;
     is_interpreting = 1;
-    RexxStart(0, nullptr, script().file_name.c_str(), nullptr, "SYSTEM", RXCOMMAND, nullptr, nullptr,
-              nullptr);
+    RexxStart(0, nullptr, path.c_str(), nullptr, "SYSTEM", RXCOMMAND, exits, nullptr, nullptr);
     is_interpreting = 0;
     script().running = false;
 
     for (const auto& function : external_functions) {
         RexxDeregisterFunction(function.name);
     }
+    RexxDeregisterExit(environment_exit_name, nullptr);
     ReginaCleanup();
     DosPostEventSem(script().ready);
 }
@@ -297,10 +354,9 @@ void forbid_commands_as_functions() {
 } // namespace
 
 int drov_playlist_rexx_init(drov_playlist_t& playlist) {
-    // The whole path: the script may change the current folder, where Regina does not look for root anyway.
-    std::error_code ignored;
+    // For root, Regina does not look in the current folder unless the name says so.
     script().file_name =
-        std::filesystem::absolute((playlist.module + ".rexx").substr(0, longest_file_name), ignored);
+        std::filesystem::path(".") / (playlist.module + ".rexx").substr(0, longest_file_name);
     script().playlist_file = playlist.file;
     script().randomize = playlist.randomize;
 

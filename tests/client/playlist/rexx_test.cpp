@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +190,59 @@ TEST_F(rexx, a_change_of_folder_moves_the_tracks_but_none_of_our_files) {
     EXPECT_THAT(read_file(own_file("log")), HasSubstr("Playing only_here.mp3"));
     EXPECT_FALSE(std::filesystem::exists(own_file("cue")));
     EXPECT_EQ(count_entries(folder.path("music")), 1U);
+}
+
+TEST_F(rexx, the_script_is_found_below_a_closed_folder_and_after_its_own_was_renamed) {
+    std::filesystem::create_directories(folder.path("home/station/music"));
+    folder.write("home/station/drov.rexx", "call DrovLog 'started'; call directory 'music'\n"
+                                           "do while DrovCommand() <> 'SHUTDOWN'; call DrovSetNext , '" +
+                                               folder.write("long.mp3", plain_frames(5000)) + "'; end\n");
+    launcher = {"sh", "-c", R"(cd home/station && chmod 0 .. && exec "$@")", "sh"};
+    if (geteuid() == 0) { // to whom no folder is closed otherwise
+        launcher = launcher + words_t{"setpriv", "--inh-caps=-all", "--bounding-set=-all"};
+    }
+    start({"-S", "rexx"});
+    EXPECT_TRUE(says("Mounted on"));
+    child_t(command("/rotate")).wait();
+    EXPECT_TRUE(says("REXX: started", 2));
+
+    std::filesystem::permissions(folder.path("home"), std::filesystem::perms::owner_all);
+    std::filesystem::rename(folder.path("home/station"), folder.path("home/renamed"));
+    child_t(command("/rotate")).wait();
+    EXPECT_TRUE(says("REXX: started", 3));
+}
+
+TEST_F(rexx, environment_variables_outlast_the_script_however_it_ends) {
+    may_print_errors = true;
+    launcher = {"env", "MALLOC_PERTURB_=88", "TRACK=inherited"};
+    folder.write("routine.rexx", "call value 'OTHER', 'from a routine', 'ENVIRONMENT'\n");
+    const std::string next =
+        R"('echo "found $TRACK|${EMPTY-unset}|$PUT|$OTHER."';)"
+        "call value 'TRACK', 'first', 'ENVIRONMENT';"
+        "call value 'TRACK', value('TRACK', , 'ENVIRONMENT') '= $(2)', 'ENVIRONMENT';"
+        "call value 'EMPTY', '', 'ENVIRONMENT'; call './routine.rexx';"
+        "call putenv 'PUT=old'; call DrovLog putenv('PUT=x')'['value('NEVER_SET', , 'ENVIRONMENT')']';"
+        "call DrovSetNext , 'long.mp3'";
+    for (const char* ending : {"exit", "say 1 / 0", "do forever; call sleep 0.01; end"}) {
+        start_script("nop", next, ending);
+        rotate_and_skip(1);
+        ASSERT_TRUE(says("Playing long.mp3", 2));
+        finish();
+        EXPECT_THAT(drov->output(), HasSubstr("found inherited|unset||.\nREXX: old[]\n"));
+        EXPECT_THAT(drov->output(), HasSubstr("found first = $(2)||x|from a routine.\n"));
+    }
+}
+
+TEST_F(rexx, setting_a_variable_or_asking_for_the_folder_again_and_again_takes_no_memory) {
+    launcher = {"env", "ASAN_OPTIONS=quarantine_size_mb=0"}; // or what is freed would count too
+    start_script("nop", "do i = 1 to 1000; call value 'BIG', n i copies('x', 20000), 'ENVIRONMENT'; end;"
+                        "do 30000; call directory; end;"
+                        "call DrovSetNext , 'long.mp3'");
+    ASSERT_TRUE(says("Mounted on"));
+    const long before_kib = drov->status_figure("VmRSS");
+    child_t(command("/skip")).wait();
+    ASSERT_TRUE(says("Playing long.mp3", 2));
+    EXPECT_LT(drov->status_figure("VmRSS") - before_kib, 5000) << "either loop can leak twice that";
 }
 
 TEST_F(rexx, sigpipe_is_harmless_after_a_command_and_commands_get_every_signal) {
