@@ -1,8 +1,8 @@
 /* Plays the playlist file, in order or at random: drov -S rexx [-F playlist.txt] [-r]
  *
  * "drov /rotate" ends this script and starts it again, and then there is no INIT.
- * So the file is read here, before the first command, and the place in it is handed on in playlist.txt.place.
- * Where that cannot be written, every /rotate goes back to the first track.
+ * So the file is read here, before the first command, and the place in it is handed on in an environment
+ * variable, which lasts as long as this drov does.
  */
 file = DrovGetPlaylistFile()
 count = 0
@@ -18,9 +18,7 @@ end
 call stream file, 'C', 'CLOSE'
 call DrovLog count 'tracks in' file
 
-place = file'.place'
-current = linein(place)
-call stream place, 'C', 'CLOSE'
+current = value('DROV_PLACE', , 'ENVIRONMENT')
 if \datatype(current, 'W') then current = 0
 
 do forever
@@ -39,7 +37,7 @@ do forever
     end
 
     if command == 'SHUTDOWN' then do
-        if stream(place, 'C', 'OPEN WRITE REPLACE') == 'READY:' then call lineout place, current
+        call value 'DROV_PLACE', current, 'ENVIRONMENT'
         exit
     end
 end

@@ -28,10 +28,12 @@ TEST_F(examples, the_configuration_and_the_script_play_a_playlist_as_they_stand)
 }
 
 TEST_F(examples, the_script_passes_over_a_path_that_is_too_long_and_keeps_its_place_through_a_rotate) {
-    folder.write("playlist.txt", std::string(260, 'x') + "\nlong.mp3\none.mp3\n");
+    std::filesystem::create_directory(folder.path("lists"));
+    folder.write("lists/all.txt", std::string(260, 'x') + "\nlong.mp3\none.mp3\n");
     folder.write("long.mp3", plain_frames(5000));
-    for (int run = 0; run < 2; ++run) { // a new run begins at the first line again
-        start({"-S", "rexx"});
+    launcher = {"env", "DROV_PLACE=1"};
+    for (int run = 0; run < 2; ++run) { // a new run begins at the first line, whatever it inherits
+        start({"-S", "rexx", "-F", "lists/all.txt"});
         ASSERT_TRUE(says("REXX: Path too long, left out: xxx") && says("Mounted on"));
         child_t(command("/rotate")).wait();
         ASSERT_TRUE(says("REXX: 2 tracks in", 2));
@@ -40,6 +42,7 @@ TEST_F(examples, the_script_passes_over_a_path_that_is_too_long_and_keeps_its_pl
         finish();
         EXPECT_THAT(drov->output(), ContainsRegex("Playing long.mp3.*Playing one.mp3.*Playing long.mp3"));
         EXPECT_EQ(count_of(drov->output(), "Playing long.mp3"), 2U);
+        EXPECT_EQ(count_entries(folder.path("lists")), 1U) << "other stations may share the playlist";
     }
 }
 
