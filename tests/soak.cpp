@@ -38,7 +38,7 @@ usage_t resting_usage(const child_t& drov) {
         descriptors.push_back(count_entries("/proc/" + std::to_string(drov.pid()) + "/fd"));
         return false;
     };
-    wait_until(sample, 4);
+    wait_until(sample, 8); // well over twice the 2 s that drov pauses when both streams have been hung up
     std::sort(descriptors.begin(), descriptors.end());
     usage.descriptors = static_cast<long>(descriptors[descriptors.size() / 2]);
     return usage;
